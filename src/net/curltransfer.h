@@ -1,0 +1,19 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <atomic>
+
+// Initialises libcurl once for the process; create one before any thread uses curl.
+class CurlGlobal
+{
+public:
+    CurlGlobal();
+    ~CurlGlobal();
+    CurlGlobal(const CurlGlobal &) = delete;
+    CurlGlobal &operator=(const CurlGlobal &) = delete;
+};
+
+// Performs the easy handle's transfer and returns its result. Polls the abort flag at least
+// every 100 ms; an aborted transfer returns CURLE_ABORTED_BY_CALLBACK.
+CURLcode performAbortable(CURL *easy, const std::atomic_bool &abort);

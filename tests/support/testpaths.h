@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+namespace TestPaths {
+inline QString sourceDir() { return QStringLiteral(QUILMIP_SOURCE_DIR); }
+inline QString programBinary() { return QStringLiteral(QUILMIP_BINARY); }
+} // namespace TestPaths
