@@ -39,4 +39,8 @@ private:
     QString m_filePath;
     AnsiCodec m_codec;
     Encoding m_encoding = Encoding::Unset;
+    // The file exists but could not be read: the next save must not replace it unread.
+    bool m_loadFailed = false;
+
+    void mergeUnreadFile();
 };

@@ -1,0 +1,106 @@
+#include "log/logbook.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+constexpr int lineCount = 200000;
+
+// A log book of years: checks every three minutes with an occasional start and exit.
+QByteArray realisticLog()
+{
+    QByteArray bytes;
+    bytes.reserve(lineCount * 40);
+    QDateTime time(QDate(2021, 3, 1), QTime(8, 0, 0));
+    for (int i = 0; i < lineCount; ++i) {
+        bytes += LogBook::timeStamp(time).toUtf8();
+        if (i % 500 == 0)
+            bytes += " Programmstart\r\n";
+        else if (i % 500 == 499)
+            bytes += " Programm wurde beendet\r\n";
+        else
+            bytes += " IP: 203.0.113." + QByteArray::number(i % 250) + "\r\n";
+        time = time.addSecs(180);
+    }
+    return bytes;
+}
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString path;
+    QByteArray content;
+};
+
+Fixture *fixture = nullptr;
+
+void writeLog()
+{
+    QFile file(fixture->path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(fixture->content) != fixture->content.size())
+        std::abort();
+}
+
+void BM_Load(benchmark::State &state)
+{
+    writeLog();
+    QPlainTextEdit edit;
+    LogBook log(*edit.document(), fixture->path);
+    for (auto _ : state)
+        log.load();
+    state.counters["lines"] = edit.document()->blockCount();
+    state.SetBytesProcessed(state.iterations() * fixture->content.size());
+}
+
+void BM_Append(benchmark::State &state)
+{
+    writeLog();
+    QPlainTextEdit edit;
+    LogBook log(*edit.document(), fixture->path);
+    log.load();
+    for (auto _ : state)
+        log.append(" IP: 203.0.113.7");
+}
+
+void BM_Save(benchmark::State &state)
+{
+    writeLog();
+    QPlainTextEdit edit;
+    LogBook log(*edit.document(), fixture->path);
+    log.load();
+    log.append(" IP: 203.0.113.7");
+    for (auto _ : state)
+        log.save();
+    state.SetBytesProcessed(state.iterations() * fixture->content.size());
+}
+
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Append)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv); // a QPlainTextEdit needs the widgets application
+
+    Fixture data;
+    data.path = data.dir.filePath("QuilmIP.txt");
+    data.content = realisticLog();
+    fixture = &data;
+    std::cerr << "log book: " << lineCount << " lines, " << data.content.size() << " bytes\n";
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

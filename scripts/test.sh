@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds QuilmIP with its tests and runs the whole suite.
+# Set QUILMIP_SANITIZE=ON to build with AddressSanitizer and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh test
+sanitize="${QUILMIP_SANITIZE:-OFF}"
+build_dir=build-test
+[ "$sanitize" = ON ] && build_dir=build-test-asan
+# The tests' program binary asks the local lookup page on this port.
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+  -DQUILMIP_SANITIZE="$sanitize" -DQUILMIP_LOOKUP_HOST=127.0.0.1:47913
+cmake --build "$build_dir"
+cd "$build_dir"
+ctest --output-on-failure -j2

@@ -1,0 +1,48 @@
+#include "app/signalbridge.h"
+#include "core/buildconfig.h"
+#include "monitor/connectionstate.h"
+#include "monitor/iplookup.h"
+#include "net/curltransfer.h"
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// Without a display the program still watches and logs, on Qt's offscreen platform.
+void chooseOffscreenWithoutDisplay()
+{
+    if (std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
+        return;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::fprintf(stderr, "QuilmIP: keine Anzeige gefunden, das Programm läuft ohne Fenster "
+                         "(offscreen) weiter.\n");
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    chooseOffscreenWithoutDisplay();
+    CurlGlobal curl;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("QuilmIP"));
+    QApplication::setApplicationVersion(QLatin1String(BuildConfig::productVersion));
+    // The window hides into the tray; only its close handler ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    InterfaceConnectionState connection;
+    HttpIpLookup lookup(QLatin1String(BuildConfig::lookupHost));
+    MainWindow window(QApplication::applicationDirPath() + QLatin1Char('/'), connection, lookup);
+    QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit);
+
+    SignalBridge signalBridge;
+    QObject::connect(&signalBridge, &SignalBridge::terminationRequested, &window, &QWidget::close);
+    // The end of the desktop session closes the window like the user would, with its save.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager &) { window.close(); });
+
+    window.show();
+    return app.exec();
+}

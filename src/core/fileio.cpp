@@ -1,0 +1,241 @@
+#include "core/fileio.h"
+
+#include "core/ansicodec.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// strerror_r comes in a GNU and an XSI flavour; accept either.
+const char *pickErrorText(const char *gnuResult, const char *)
+{
+    return gnuResult;
+}
+[[maybe_unused]] const char *pickErrorText(int xsiResult, const char *buffer)
+{
+    return xsiResult == 0 ? buffer : nullptr;
+}
+
+int closeKeepingErrno(int fd)
+{
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return -1;
+}
+
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Opens a fresh file named like ".QuilmIP.txt.Ab3xYz" beside the target. Our own name generator
+// instead of mkstemp lets the kernel apply the umask and default ACLs to the requested mode.
+int createTempFile(const QByteArray &dir, const QByteArray &baseName, mode_t mode,
+                   QByteArray &tempPath)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray suffix(6, '\0');
+        for (char &c : suffix)
+            c = alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet - 1))];
+        tempPath = dir + '.' + baseName + '.' + suffix;
+        const int fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString systemErrorText(int errnum)
+{
+    switch (errnum) {
+    case 0:
+        return QStringLiteral("Der Vorgang wurde erfolgreich beendet");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Zugriff verweigert");
+    case ENOENT:
+        return QStringLiteral("Datei oder Verzeichnis nicht gefunden");
+    case ENOSPC:
+        return QStringLiteral("Auf dem Datenträger ist nicht genügend Speicherplatz verfügbar");
+    case EROFS:
+        return QStringLiteral("Schreibgeschütztes Dateisystem");
+    case EISDIR:
+        return QStringLiteral("Ist ein Verzeichnis");
+    case ENOTDIR:
+        return QStringLiteral("Ist kein Verzeichnis");
+    case EDQUOT:
+        return QStringLiteral("Das Speicherplatzkontingent ist überschritten");
+    case EIO:
+        return QStringLiteral("Ein-/Ausgabefehler");
+    case EBUSY:
+        return QStringLiteral("Das Gerät oder die Ressource ist belegt");
+    case ETXTBSY:
+        return QStringLiteral("Die Datei wird von einem anderen Prozess verwendet");
+    case EMFILE:
+        return QStringLiteral("Zu viele geöffnete Dateien");
+    case ENFILE:
+        return QStringLiteral("Zu viele geöffnete Dateien im System");
+    case ENAMETOOLONG:
+        return QStringLiteral("Der Dateiname ist zu lang");
+    case ELOOP:
+        return QStringLiteral("Zu viele Ebenen symbolischer Verknüpfungen");
+    case EEXIST:
+        return QStringLiteral("Die Datei ist bereits vorhanden");
+    case EFBIG:
+        return QStringLiteral("Die Datei ist zu groß");
+    case ENOMEM:
+        return QStringLiteral("Nicht genügend Arbeitsspeicher verfügbar");
+    case EINVAL:
+        return QStringLiteral("Ungültiges Argument");
+    case EXDEV:
+        return QStringLiteral("Ungültige Verknüpfung zwischen Geräten");
+    case EAGAIN:
+        return QStringLiteral("Die Ressource ist vorübergehend nicht verfügbar");
+    case ENXIO:
+        return QStringLiteral("Gerät oder Adresse nicht vorhanden");
+    case ENODEV:
+        return QStringLiteral("Gerät nicht vorhanden");
+    case ESTALE:
+        return QStringLiteral("Veralteter Dateiverweis im Netzwerkdateisystem");
+    case ETIMEDOUT:
+        return QStringLiteral("Zeitüberschreitung");
+    default:
+        break;
+    }
+    char buffer[256] = {};
+    const char *text = pickErrorText(strerror_r(errnum, buffer, sizeof buffer), buffer);
+    if (text && *text)
+        return AnsiCodec().decode(QByteArray(text)); // gettext answers in the locale's charset
+    return QStringLiteral("Systemfehler %1").arg(errnum);
+}
+
+bool readWholeFile(const QString &path, QByteArray &bytes, int &errnum)
+{
+    bytes.clear();
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        errnum = errno;
+        return false;
+    }
+
+    struct stat info = {};
+    qsizetype capacity = 64 * 1024;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        capacity = qsizetype(info.st_size) + 1; // +1 sees the end without growing
+    QByteArray buffer(capacity, Qt::Uninitialized);
+    qsizetype used = 0;
+    for (;;) {
+        if (used == buffer.size())
+            buffer.resize(buffer.size() * 2);
+        const ssize_t got = ::read(fd, buffer.data() + used, size_t(buffer.size() - used));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            errnum = errno;
+            closeKeepingErrno(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        used += got;
+    }
+    ::close(fd);
+    buffer.truncate(used);
+    bytes = std::move(buffer);
+    return true;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, FileAccess access,
+                         int &errnum)
+{
+    QByteArray target = QFile::encodeName(path);
+
+    // Write through a symbolic link to its file instead of replacing the link.
+    struct stat linkInfo = {};
+    if (::lstat(target.constData(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        if (char *resolved = ::realpath(target.constData(), nullptr)) {
+            target = resolved;
+            ::free(resolved);
+        }
+    }
+
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray dir = slash < 0 ? QByteArray() : target.left(slash + 1);
+    const QByteArray baseName = target.mid(slash + 1);
+
+    struct stat existing = {};
+    const bool exists = ::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const mode_t createMode = access == FileAccess::OwnerOnly || exists ? 0600 : 0666;
+
+    QByteArray tempPath;
+    const int fd = createTempFile(dir, baseName, createMode, tempPath);
+    if (fd < 0) {
+        errnum = errno;
+        return false;
+    }
+
+    const auto fail = [&] {
+        errnum = errno;
+        ::close(fd);
+        ::unlink(tempPath.constData());
+        return false;
+    };
+
+    if (exists) {
+        if (::fchmod(fd, existing.st_mode & 07777) != 0)
+            return fail();
+        // Only root can hand the file back to its owner; should that fail, it stays ours.
+        if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
+            (void)!::fchown(fd, existing.st_uid, existing.st_gid);
+    } else if (access == FileAccess::OwnerOnly && ::fchmod(fd, 0600) != 0) {
+        return fail();
+    }
+
+    if (!writeAll(fd, bytes.constData(), bytes.size()))
+        return fail();
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        return fail();
+    if (::close(fd) != 0 && errno != EINTR) {
+        errnum = errno;
+        ::unlink(tempPath.constData());
+        return false;
+    }
+    if (::rename(tempPath.constData(), target.constData()) != 0) {
+        errnum = errno;
+        ::unlink(tempPath.constData());
+        return false;
+    }
+
+    // Make the rename itself durable; the data is already safe, so failure here is not fatal.
+    const int dirFd =
+        ::open(dir.isEmpty() ? "." : dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}

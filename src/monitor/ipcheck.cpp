@@ -1,0 +1,82 @@
+#include "monitor/ipcheck.h"
+
+#include "core/apperror.h"
+#include "monitor/connectionstate.h"
+
+#include <QCoreApplication>
+
+namespace {
+class RunningFlag
+{
+public:
+    RunningFlag(bool &flag, IpCheckView &view) : m_flag(flag), m_view(view)
+    {
+        m_flag = true;
+        m_view.setCheckRunning(true);
+    }
+    ~RunningFlag()
+    {
+        m_flag = false;
+        m_view.setCheckRunning(false);
+    }
+
+private:
+    bool &m_flag;
+    IpCheckView &m_view;
+};
+} // namespace
+
+IpCheck::IpCheck(IpCheckView &view, ConnectionState &connection, IpLookupService &lookup)
+    : m_view(view), m_connection(connection), m_lookup(lookup)
+{}
+
+void IpCheck::execute()
+{
+    if (m_running)
+        return;
+    RunningFlag running(m_running, m_view);
+
+    m_connection.requestConnection();
+    QCoreApplication::processEvents();
+    if (!m_connection.isConnected()) {
+        m_view.setConnectionStatus(QStringLiteral("keine Internetverbindung"));
+        m_view.appendLog(QStringLiteral(" keine Internetverbindung gefunden"));
+        QCoreApplication::processEvents();
+        return;
+    }
+    runConnected();
+}
+
+void IpCheck::runConnected()
+{
+    m_view.setConnectionStatus(QStringLiteral("Internetverbindung vorhanden"));
+    const std::optional<QString> address = m_lookup.lookup(m_view.proxySettings());
+    if (!address)
+        throw SilentAbort(); // the program is quitting
+
+    m_view.setCurrentAddress(*address);
+    m_view.appendLog(QStringLiteral(" IP: ") + m_view.currentAddress());
+    m_view.setTrayTip(QStringLiteral("QuilmIP --- Ihre IP: ") + m_view.currentAddress());
+
+    if (m_startRun == 1)
+        runStartBranch();
+    else
+        runCompareBranch();
+}
+
+void IpCheck::runStartBranch()
+{
+    m_view.appendLog(QStringLiteral(" Startausführung"));
+    if (m_view.informOnStart()) {
+        // A failing run leaves StartRun at 1, so the next connected check tries again.
+        m_view.runNotification();
+        m_view.appendLog(QStringLiteral(" Info bei Programmstart erledigt"));
+    }
+    m_startRun = 0;
+}
+
+void IpCheck::runCompareBranch()
+{
+    if (m_view.currentAddress() != m_view.previousAddress())
+        m_view.runNotification();
+}

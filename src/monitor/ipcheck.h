@@ -1,0 +1,56 @@
+#pragma once
+
+#include "monitor/iplookup.h"
+
+#include <QString>
+
+class ConnectionState;
+
+// The window's fields and services that the check reads and writes. The window implements it;
+// tests use a fake.
+class IpCheckView
+{
+public:
+    virtual ~IpCheckView() = default;
+    virtual void setConnectionStatus(const QString &text) = 0; // lblinternetverbindung
+    virtual QString currentAddress() const = 0;                // lblIPAdresse
+    virtual void setCurrentAddress(const QString &address) = 0;
+    virtual QString previousAddress() const = 0; // lblvorherigeIP
+    virtual bool informOnStart() const = 0;      // CheckBox2
+    virtual ProxySettings proxySettings() const = 0;
+    virtual void setTrayTip(const QString &tip) = 0;
+    virtual void appendLog(const QString &text) = 0;
+    // The notification run; its errors end the check and reach whoever started it.
+    virtual void runNotification() = 0;
+    // Shows on the tile that a check is running.
+    virtual void setCheckRunning(bool running) = 0;
+};
+
+// The IP check (ActAktualisierenExecute): is the computer online, what is its public address,
+// and does it differ from the one known before.
+class IpCheck
+{
+public:
+    IpCheck(IpCheckView &view, ConnectionState &connection, IpLookupService &lookup);
+
+    // Runs one check. A check requested while one is running is skipped. Throws what the
+    // notification run throws, and SilentAbort when the program quits during the lookup.
+    void execute();
+    bool isRunning() const { return m_running; }
+
+    // StartRun: 1 from the deferred start until the first connected check completed its start
+    // branch.
+    int startRun() const { return m_startRun; }
+    void setStartRun(int value) { m_startRun = value; }
+
+private:
+    void runConnected();
+    void runStartBranch();
+    void runCompareBranch();
+
+    IpCheckView &m_view;
+    ConnectionState &m_connection;
+    IpLookupService &m_lookup;
+    int m_startRun = 0;
+    bool m_running = false;
+};

@@ -1,0 +1,39 @@
+#include "ui/errordisplay.h"
+
+#include "core/apperror.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+bool hasInteractiveDisplay()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+void showStandardError(QWidget *parent, const QString &message)
+{
+    if (!hasInteractiveDisplay()) {
+        QString line = message;
+        line.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+        std::fprintf(stderr, "QuilmIP: Fehler: %s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+        return;
+    }
+    QMessageBox::critical(parent, QCoreApplication::applicationName(), message);
+}
+
+bool runShowingErrors(QWidget *parent, const std::function<void()> &operation)
+{
+    try {
+        operation();
+        return true;
+    } catch (const SilentAbort &) {
+    } catch (const AppError &error) {
+        showStandardError(parent, error.message());
+    } catch (const std::exception &error) {
+        showStandardError(parent, QString::fromLocal8Bit(error.what()));
+    }
+    return false;
+}

@@ -1,0 +1,279 @@
+#include "ui/mainwindow.h"
+
+#include "core/apperror.h"
+#include "core/buildconfig.h"
+#include "monitor/checkinterval.h"
+#include "monitor/connectionstate.h"
+#include "ui/errordisplay.h"
+#include "ui_mainwindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTime>
+
+namespace {
+// The maker's notice in the caption, between the product version and the version date.
+constexpr const char *makersNotice = " \u2013 \u00a9 QUILM Software \u2013 Version vom ";
+constexpr int trayTipMaxLength = 127;
+
+std::unique_ptr<Ui::MainWindow> setUpForm(QMainWindow *form)
+{
+    auto ui = std::make_unique<Ui::MainWindow>();
+    ui->setupUi(form);
+    return ui;
+}
+} // namespace
+
+MainWindow::MainWindow(QString appPath, ConnectionState &connection, IpLookupService &lookup,
+                       QWidget *parent)
+    : QMainWindow(parent), ui(setUpForm(this)), m_appPath(std::move(appPath)),
+      m_logBook(*ui->Memo2->document(), m_appPath + QStringLiteral("QuilmIP.txt")),
+      m_ipCheck(*this, connection, lookup), m_connection(connection)
+{
+    m_timer1.setObjectName(QStringLiteral("Timer1"));
+    m_timer1.setInterval(1000);
+    m_timer1.setSingleShot(true);
+    connect(&m_timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
+    m_timer2.setObjectName(QStringLiteral("Timer2"));
+    connect(&m_timer2, &QTimer::timeout, this, &MainWindow::Timer2Timer);
+    connect(&m_clockTimer, &QTimer::timeout, this, &MainWindow::tickClock);
+    m_clockTimer.start(1000);
+    tickClock();
+
+    createActions();
+    connect(ui->btnlogbuchleeren, &QPushButton::clicked, this, &MainWindow::btnlogbuchleerenClick);
+    connect(ui->AdvMetroTile12, &QPushButton::clicked, this, &MainWindow::AdvMetroTile12Click);
+    FormCreate();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::createActions()
+{
+    struct ActionSpec
+    {
+        QAction *&action;
+        const char *name;
+        QString caption;
+        QString hint;
+        QPushButton *tile;
+        void (MainWindow::*handler)();
+    };
+    const ActionSpec specs[] = {
+        {ActAktualisieren, "ActAktualisieren", QStringLiteral("jetzt aktualisieren"),
+         QStringLiteral("IP-Adresse erneut prüfen"), ui->AdvMetroTile5,
+         &MainWindow::ActAktualisierenExecute},
+        {ActBenachrichtigen, "ActBenachrichtigen", QStringLiteral("jetzt benachrichtigen"),
+         QStringLiteral("Benachrichtigung gemäß Einstellungen vornehmen"), ui->AdvMetroTile6,
+         &MainWindow::ActBenachrichtigenExecute},
+        {ActEinstellungen, "ActEinstellungen", QStringLiteral("Einstellungen"),
+         QStringLiteral("Voreinstellungen für die Programmnutzung"), ui->AdvMetroTile7,
+         &MainWindow::ActEinstellungenExecute},
+        {ActProtokoll, "ActProtokoll", QStringLiteral("Protokoll ansehen"),
+         QStringLiteral("Liste der Aktivitäten von QuilmIP"), ui->AdvMetroTile8,
+         &MainWindow::ActProtokollExecute},
+        {actHilfe, "actHilfe", QStringLiteral("Hilfe"),
+         QStringLiteral("Programmbeschreibung online anzeigen"), ui->AdvMetroTile4, nullptr},
+        {actFAQ, "actFAQ", QStringLiteral("Quilm Forum (FAQ)"),
+         QStringLiteral("zur online Quilm Kundenplattform / FAQ"), ui->AdvMetroTile9, nullptr},
+        {actKundenlogin, "actKundenlogin", QStringLiteral("Kundenportal"),
+         QStringLiteral("Ihre Kundendaten im Quilm Kundenportal ansehen"), ui->AdvMetroTile10,
+         nullptr},
+        {ActProgramminfo, "ActProgramminfo", QStringLiteral("Programminfo"),
+         QStringLiteral("Infos zu Programmversion & Hersteller"), ui->AdvMetroTile11, nullptr},
+        {actAusblenden, "actAusblenden", QStringLiteral("Ausblenden"),
+         QStringLiteral("Programm ausblenden (auf Task)"), ui->AdvMetroTile3, nullptr},
+        {actBeenden, "actBeenden", QStringLiteral("Beenden"), QStringLiteral("Programm schließen"),
+         ui->AdvMetroTile1, &MainWindow::actBeendenExecute},
+    };
+    for (const ActionSpec &spec : specs) {
+        spec.action = new QAction(spec.caption, this);
+        spec.action->setObjectName(QLatin1String(spec.name));
+        spec.action->setToolTip(spec.hint);
+        spec.action->setStatusTip(spec.hint);
+        spec.tile->setToolTip(spec.hint);
+        if (spec.handler)
+            connect(spec.action, &QAction::triggered, this, spec.handler);
+        QAction *action = spec.action;
+        connect(spec.tile, &QPushButton::clicked, action, &QAction::trigger);
+        connect(action, &QAction::enabledChanged, spec.tile, &QWidget::setEnabled);
+        addAction(action);
+    }
+}
+
+void MainWindow::FormCreate()
+{
+    // The pages' tabs do not exist in a stacked widget; the logo page comes first.
+    ui->AdvPageControl1->setCurrentWidget(ui->advLogo);
+    resize(1100, 700);
+    ui->lblseit->clear();
+    ui->lblvorherigeIP->clear();
+    ui->lblinternetverbindung->clear();
+    ui->lblIPAdresse->clear();
+    ui->lblprogrammversion->clear();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Showing the window again from the tray is not a new start.
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+}
+
+void MainWindow::FormShow()
+{
+    bootstrapDatabase();
+    loadSettings();
+    m_timer1.start();
+}
+
+void MainWindow::Timer1Timer()
+{
+    m_timer1.stop();
+    setWindowTitle(QLatin1String(BuildConfig::productName) + QLatin1Char(' ') +
+                   QLatin1String(BuildConfig::productVersion) + QString::fromUtf8(makersNotice) +
+                   ui->DateLabel1->text());
+    ui->lblprogrammversion->setText(QStringLiteral("Programmversion noch nicht geprüft"));
+    if (m_connection.isConnected())
+        checkForUpdate();
+    ui->edtemailName->setText(userRecordSenderName().trimmed());
+    ui->edtftpsource->setText(m_appPath + QStringLiteral("IP.txt"));
+
+    // An unreadable log file is reported, but must not stop the program's main job.
+    runShowingErrors(this, [this] { m_logBook.load(); });
+    m_ipCheck.setStartRun(1);
+    appendLog(QStringLiteral(" Programmstart"));
+    applyCheckInterval(m_timer2, ui->AdvSpinEdit1->value());
+    m_timer2.start();
+    if (ui->CheckBox1->isChecked())
+        hideIntoTray();
+    runShowingErrors(this, [this] { m_ipCheck.execute(); });
+}
+
+void MainWindow::Timer2Timer()
+{
+    ui->AdvPageControl1->setCurrentWidget(ui->advLogo);
+    try {
+        m_ipCheck.execute();
+    } catch (...) {
+        // The periodic check reports nothing; the next tick checks again.
+    }
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    FormCloseQuery();
+    event->accept();
+    emit closed();
+}
+
+void MainWindow::FormCloseQuery()
+{
+    m_timer2.stop();
+    // Each step on its own, so that one failing step does not lose the others' data.
+    try {
+        saveSettings();
+    } catch (...) {
+    }
+    try {
+        appendLog(QStringLiteral(" Programm wurde beendet"));
+        m_logBook.save();
+    } catch (...) {
+    }
+}
+
+void MainWindow::ActAktualisierenExecute()
+{
+    runShowingErrors(this, [this] { m_ipCheck.execute(); });
+}
+
+void MainWindow::ActBenachrichtigenExecute()
+{
+    runShowingErrors(this, [this] { runNotification(); });
+}
+
+void MainWindow::ActEinstellungenExecute()
+{
+    ui->AdvPageControl1->setCurrentWidget(ui->AdvEinstellungen);
+}
+
+void MainWindow::ActProtokollExecute()
+{
+    ui->AdvPageControl1->setCurrentWidget(ui->advLogbuch);
+}
+
+void MainWindow::actBeendenExecute()
+{
+    close();
+}
+
+void MainWindow::btnlogbuchleerenClick()
+{
+    runShowingErrors(this, [this] { m_logBook.clear(); });
+}
+
+void MainWindow::AdvMetroTile12Click()
+{
+    ui->edtemailName->setText(userRecordSenderName().trimmed());
+    applyCheckInterval(m_timer2, ui->AdvSpinEdit1->value());
+}
+
+void MainWindow::tickClock()
+{
+    ui->VrClock1->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+}
+
+void MainWindow::setConnectionStatus(const QString &text)
+{
+    ui->lblinternetverbindung->setText(text);
+}
+
+QString MainWindow::currentAddress() const
+{
+    return ui->lblIPAdresse->text();
+}
+
+void MainWindow::setCurrentAddress(const QString &address)
+{
+    ui->lblIPAdresse->setText(address);
+}
+
+QString MainWindow::previousAddress() const
+{
+    return ui->lblvorherigeIP->text();
+}
+
+bool MainWindow::informOnStart() const
+{
+    return ui->CheckBox2->isChecked();
+}
+
+ProxySettings MainWindow::proxySettings() const
+{
+    return {ui->edtProxyserver->text(), ui->edtProxyUser->text(), ui->edtProxyPassword->text()};
+}
+
+void MainWindow::setTrayTip(const QString &tip)
+{
+    m_trayTip = tip.left(trayTipMaxLength);
+}
+
+void MainWindow::appendLog(const QString &text)
+{
+    m_logBook.append(text);
+}
+
+void MainWindow::runNotification()
+{
+    // The notification run is not built yet.
+}
+
+void MainWindow::setCheckRunning(bool running)
+{
+    ActAktualisieren->setEnabled(!running);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "log/logbook.h"
+#include "monitor/ipcheck.h"
+
+#include <QMainWindow>
+#include <QTimer>
+#include <memory>
+
+class ConnectionState;
+class IpLookupService;
+class QAction;
+
+namespace Ui {
+class MainWindow;
+}
+
+// Form1: the main window. Its labels and fields are the program's working state.
+class MainWindow : public QMainWindow, private IpCheckView
+{
+    Q_OBJECT
+
+public:
+    // appPath is the program folder with a trailing separator.
+    MainWindow(QString appPath, ConnectionState &connection, IpLookupService &lookup,
+               QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    const QString &appPath() const { return m_appPath; }
+    // The text for the tray icon's tooltip, kept here until the tray icon exists.
+    const QString &trayTip() const { return m_trayTip; }
+    IpCheck &ipCheck() { return m_ipCheck; }
+    LogBook &logBook() { return m_logBook; }
+    QTimer &checkTimer() { return m_timer2; }
+
+signals:
+    // The close handler has run; the application ends.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createActions();
+    void FormCreate();
+    void FormShow();
+    void Timer1Timer();
+    void Timer2Timer();
+    void FormCloseQuery();
+
+    void ActAktualisierenExecute();
+    void ActBenachrichtigenExecute();
+    void ActEinstellungenExecute();
+    void ActProtokollExecute();
+    void actBeendenExecute();
+    void btnlogbuchleerenClick();
+    void AdvMetroTile12Click();
+    void tickClock();
+
+    // Steps of subsystems that are not built yet; they keep their place in the start-up order.
+    void bootstrapDatabase() {}
+    void loadSettings() {}
+    void saveSettings() {}
+    void checkForUpdate() {}
+    void hideIntoTray() {}
+    QString userRecordSenderName() const { return {}; }
+
+    // IpCheckView
+    void setConnectionStatus(const QString &text) override;
+    QString currentAddress() const override;
+    void setCurrentAddress(const QString &address) override;
+    QString previousAddress() const override;
+    bool informOnStart() const override;
+    ProxySettings proxySettings() const override;
+    void setTrayTip(const QString &tip) override;
+    void appendLog(const QString &text) override;
+    void runNotification() override;
+    void setCheckRunning(bool running) override;
+
+    std::unique_ptr<Ui::MainWindow> ui;
+    QString m_appPath;
+    LogBook m_logBook;
+    IpCheck m_ipCheck;
+    ConnectionState &m_connection;
+    QTimer m_timer1;
+    QTimer m_timer2;
+    QTimer m_clockTimer;
+    QString m_trayTip;
+    bool m_shown = false;
+
+    QAction *ActAktualisieren = nullptr;
+    QAction *ActBenachrichtigen = nullptr;
+    QAction *ActEinstellungen = nullptr;
+    QAction *ActProtokoll = nullptr;
+    QAction *actHilfe = nullptr;
+    QAction *actFAQ = nullptr;
+    QAction *actKundenlogin = nullptr;
+    QAction *ActProgramminfo = nullptr;
+    QAction *actAusblenden = nullptr;
+    QAction *actBeenden = nullptr;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// The real quilmip binary, copied into a temporary program folder of its own and run on the
+// offscreen platform, with its own home and data folders.
+class ProgramRun
+{
+public:
+    ProgramRun();
+    ~ProgramRun();
+
+    QString programFolder() const { return m_programDir.path(); }
+    QString programFile(const QString &name) const { return m_programDir.filePath(name); }
+    QString homeFolder() const { return m_homeDir.path(); }
+
+    bool start();
+    void sendSignal(int signalNumber);
+    // Waits for the end of the process; false when it is still running after timeoutMs.
+    bool waitForExit(int timeoutMs = 10000);
+    int exitCode() const { return m_process.exitCode(); }
+    bool exitedNormally() const { return m_process.exitStatus() == QProcess::NormalExit; }
+    QString standardError();
+
+    // The log book file, decoded as UTF-8, split into lines.
+    QStringList logLines() const;
+
+    // The host that the test build of the binary asks for its address, and its port; 0 when
+    // the build was not configured for a local lookup host.
+    static quint16 lookupPort();
+
+private:
+    QTemporaryDir m_programDir;
+    QTemporaryDir m_homeDir;
+    QProcess m_process;
+    QByteArray m_stderr;
+};

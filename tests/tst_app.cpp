@@ -1,0 +1,134 @@
+#include "monitor/connectionstate.h"
+#include "support/localservers.h"
+#include "support/programrun.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QtTest>
+#include <csignal>
+
+namespace {
+bool hasLineEnding(const QStringList &lines, const QString &text)
+{
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const QString &line) { return line.endsWith(text); });
+}
+} // namespace
+
+// The real program binary, started and stopped like a user or the system would.
+class TestApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void startCheckAndExit_data();
+    void startCheckAndExit();
+    void quitWhileLookupStalls();
+    void unreadableLogBookIsReportedAndCheckRuns();
+
+private:
+    bool m_online = false;
+};
+
+void TestApp::init()
+{
+    if (ProgramRun::lookupPort() == 0)
+        QSKIP("the test build needs -DQUILMIP_LOOKUP_HOST=127.0.0.1:PORT");
+    m_online = InterfaceConnectionState().isConnected();
+}
+
+void TestApp::startCheckAndExit_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+void TestApp::startCheckAndExit()
+{
+    QFETCH(int, signalNumber);
+    LookupPageServer page;
+    QVERIFY2(page.start(ProgramRun::lookupPort()), qPrintable(page.errorString()));
+    ProgramRun program;
+    QVERIFY(program.start());
+
+    if (m_online) {
+        QTRY_VERIFY_WITH_TIMEOUT(!page.receivedRequests().isEmpty(), 10000);
+        QCOMPARE(page.receivedRequests().constFirst().header(QStringLiteral("User-Agent")),
+                 QStringLiteral("WebData"));
+    }
+    QTest::qWait(700); // the check finishes; no file is written before the exit
+    QVERIFY(program.logLines().isEmpty());
+
+    program.sendSignal(signalNumber);
+    QVERIFY(program.waitForExit());
+    QVERIFY(program.exitedNormally());
+    QCOMPARE(program.exitCode(), 0);
+
+    const QStringList lines = program.logLines();
+    QVERIFY2(lines.size() >= 4, qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY(lines.first().endsWith(QStringLiteral(" Programmstart")));
+    if (m_online) {
+        QVERIFY(lines[1].endsWith(QStringLiteral(" IP: 127.0.0.1")));
+        QVERIFY(lines[2].endsWith(QStringLiteral(" Startausführung")));
+    } else {
+        QVERIFY(lines[1].endsWith(QStringLiteral(" keine Internetverbindung gefunden")));
+    }
+    QVERIFY(lines.last().endsWith(QStringLiteral(" Programm wurde beendet")));
+
+    // The next start keeps the old lines and adds its own.
+    QVERIFY(program.start());
+    QTest::qWait(1500);
+    program.sendSignal(SIGTERM);
+    QVERIFY(program.waitForExit());
+    const QStringList more = program.logLines();
+    QCOMPARE(more.mid(0, lines.size()), lines);
+    QCOMPARE(more.filter(QRegularExpression(QStringLiteral(" Programmstart$"))).size(), 2);
+}
+
+void TestApp::quitWhileLookupStalls()
+{
+    if (!m_online)
+        QSKIP("no network interface: the program does not look up");
+    QTcpServer stall; // accepts and never answers
+    QVERIFY(stall.listen(QHostAddress::LocalHost, ProgramRun::lookupPort()));
+    ProgramRun program;
+    QVERIFY(program.start());
+    QVERIFY(stall.waitForNewConnection(10000));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    program.sendSignal(SIGTERM);
+    QVERIFY(program.waitForExit(5000));
+    QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(program.exitCode(), 0);
+
+    const QStringList lines = program.logLines();
+    QVERIFY(hasLineEnding(lines, QStringLiteral(" Programmstart")));
+    QVERIFY(!hasLineEnding(lines, QStringLiteral(" Startausführung")));
+    QVERIFY(lines.last().endsWith(QStringLiteral(" Programm wurde beendet")));
+}
+
+void TestApp::unreadableLogBookIsReportedAndCheckRuns()
+{
+    if (!m_online)
+        QSKIP("no network interface: the program does not look up");
+    LookupPageServer page;
+    QVERIFY2(page.start(ProgramRun::lookupPort()), qPrintable(page.errorString()));
+    ProgramRun program;
+    // A folder in the log file's place cannot be read as a file.
+    QVERIFY(QDir(program.programFolder()).mkdir(QStringLiteral("QuilmIP.txt")));
+    QVERIFY(program.start());
+    QTRY_VERIFY_WITH_TIMEOUT(!page.receivedRequests().isEmpty(), 10000);
+    QTRY_VERIFY(program.standardError().contains(
+        QStringLiteral("Datei %1 kann nicht geöffnet werden.")
+            .arg(program.programFile(QStringLiteral("QuilmIP.txt")))));
+    program.sendSignal(SIGTERM);
+    QVERIFY(program.waitForExit());
+    QCOMPARE(program.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestApp)
+#include "tst_app.moc"

@@ -1,0 +1,313 @@
+#include "core/apperror.h"
+#include "monitor/checkinterval.h"
+#include "monitor/connectionstate.h"
+#include "monitor/ipcheck.h"
+
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+namespace {
+enum class RunOutcome
+{
+    Completes,
+    SilentAbort,
+    Fails
+};
+
+class FakeView : public IpCheckView
+{
+public:
+    QString connectionStatus;
+    QString address;
+    QString previous;
+    bool inform = false;
+    ProxySettings proxy;
+    QString trayTip = QStringLiteral("vorher");
+    QStringList log;
+    int notifications = 0;
+    RunOutcome outcome = RunOutcome::Completes;
+    QList<bool> runningStates;
+
+    void setConnectionStatus(const QString &text) override { connectionStatus = text; }
+    QString currentAddress() const override { return address; }
+    void setCurrentAddress(const QString &value) override { address = value; }
+    QString previousAddress() const override { return previous; }
+    bool informOnStart() const override { return inform; }
+    ProxySettings proxySettings() const override { return proxy; }
+    void setTrayTip(const QString &tip) override { trayTip = tip; }
+    void appendLog(const QString &text) override { log << text; }
+    void runNotification() override
+    {
+        ++notifications;
+        if (outcome == RunOutcome::SilentAbort)
+            throw SilentAbort();
+        if (outcome == RunOutcome::Fails)
+            throw AppError(QStringLiteral("Verbindung abgelehnt"));
+        previous = address;
+    }
+    void setCheckRunning(bool running) override { runningStates << running; }
+};
+
+class FakeConnection : public ConnectionState
+{
+public:
+    bool connected = true;
+    int requests = 0;
+    void requestConnection() override { ++requests; }
+    bool isConnected() override { return connected; }
+};
+
+class FakeLookup : public IpLookupService
+{
+public:
+    std::optional<QString> result = QStringLiteral("203.0.113.7");
+    ProxySettings lastProxy;
+    int calls = 0;
+    std::function<void()> duringLookup;
+    std::optional<QString> lookup(const ProxySettings &proxy) override
+    {
+        ++calls;
+        lastProxy = proxy;
+        if (duringLookup)
+            duringLookup();
+        return result;
+    }
+};
+
+struct Fixture
+{
+    FakeView view;
+    FakeConnection connection;
+    FakeLookup lookup;
+    IpCheck check{view, connection, lookup};
+};
+} // namespace
+
+Q_DECLARE_METATYPE(RunOutcome)
+
+class TestIpCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void offlineTouchesOnlyStatusAndLog();
+    void connectedShowsAndLogsAddress_data();
+    void connectedShowsAndLogsAddress();
+    void startBranch_data();
+    void startBranch();
+    void compareBranch_data();
+    void compareBranch();
+    void offlineAtStartThenOnline();
+    void checkDuringCheckIsSkipped();
+    void quitDuringLookupEndsCheckSilently();
+    void intervalFromMinutes_data();
+    void intervalFromMinutes();
+    void intervalRestartsOnlyWhenChanged();
+};
+
+void TestIpCheck::offlineTouchesOnlyStatusAndLog()
+{
+    Fixture f;
+    f.connection.connected = false;
+    f.view.address = QStringLiteral("198.51.100.1");
+    f.check.setStartRun(1);
+    f.check.execute();
+
+    QCOMPARE(f.view.connectionStatus, QStringLiteral("keine Internetverbindung"));
+    QCOMPARE(f.view.log, QStringList{QStringLiteral(" keine Internetverbindung gefunden")});
+    QCOMPARE(f.view.address, QStringLiteral("198.51.100.1"));
+    QCOMPARE(f.view.trayTip, QStringLiteral("vorher"));
+    QCOMPARE(f.check.startRun(), 1);
+    QCOMPARE(f.lookup.calls, 0);
+    QCOMPARE(f.connection.requests, 1);
+}
+
+void TestIpCheck::connectedShowsAndLogsAddress_data()
+{
+    QTest::addColumn<QString>("found");
+    QTest::newRow("address") << QStringLiteral("203.0.113.7");
+    QTest::newRow("failed lookup") << QString();
+    QTest::newRow("leading blank kept") << QStringLiteral(" 203.0.113.7");
+}
+
+void TestIpCheck::connectedShowsAndLogsAddress()
+{
+    QFETCH(QString, found);
+    Fixture f;
+    f.lookup.result = found;
+    f.view.proxy = {QStringLiteral("proxy:3128"), QStringLiteral("u"), QStringLiteral("p")};
+    f.view.previous = found;
+    f.check.execute();
+
+    QCOMPARE(f.view.connectionStatus, QStringLiteral("Internetverbindung vorhanden"));
+    QCOMPARE(f.view.address, found);
+    QCOMPARE(f.view.log.value(0), QStringLiteral(" IP: ") + found);
+    QCOMPARE(f.view.trayTip, QStringLiteral("QuilmIP --- Ihre IP: ") + found);
+    QCOMPARE(f.lookup.lastProxy.server, QStringLiteral("proxy:3128"));
+    QCOMPARE(f.lookup.lastProxy.user, QStringLiteral("u"));
+    QCOMPARE(f.lookup.lastProxy.password, QStringLiteral("p"));
+}
+
+void TestIpCheck::startBranch_data()
+{
+    QTest::addColumn<bool>("inform");
+    QTest::addColumn<RunOutcome>("outcome");
+    QTest::addColumn<QStringList>("expectedLog");
+    QTest::addColumn<int>("expectedNotifications");
+    QTest::addColumn<int>("startRunAfter");
+    QTest::addColumn<bool>("throws");
+
+    const QString ip = QStringLiteral(" IP: 203.0.113.7");
+    const QString start = QStringLiteral(" Startausführung");
+    const QString done = QStringLiteral(" Info bei Programmstart erledigt");
+    QTest::newRow("no notice at start")
+        << false << RunOutcome::Completes << QStringList{ip, start} << 0 << 0 << false;
+    QTest::newRow("notice at start")
+        << true << RunOutcome::Completes << QStringList{ip, start, done} << 1 << 0 << false;
+    QTest::newRow("notice refused silently")
+        << true << RunOutcome::SilentAbort << QStringList{ip, start} << 1 << 1 << true;
+    QTest::newRow("notice fails") << true << RunOutcome::Fails << QStringList{ip, start} << 1 << 1
+                                  << true;
+}
+
+void TestIpCheck::startBranch()
+{
+    QFETCH(bool, inform);
+    QFETCH(RunOutcome, outcome);
+    QFETCH(QStringList, expectedLog);
+    QFETCH(int, expectedNotifications);
+    QFETCH(int, startRunAfter);
+    QFETCH(bool, throws);
+
+    Fixture f;
+    f.view.inform = inform;
+    f.view.outcome = outcome;
+    f.view.previous = QStringLiteral("198.51.100.1"); // no comparison in the start branch
+    f.check.setStartRun(1);
+    bool thrown = false;
+    try {
+        f.check.execute();
+    } catch (...) {
+        thrown = true;
+    }
+    QCOMPARE(thrown, throws);
+    QCOMPARE(f.view.log, expectedLog);
+    QCOMPARE(f.view.notifications, expectedNotifications);
+    QCOMPARE(f.check.startRun(), startRunAfter);
+    QCOMPARE(f.view.runningStates, (QList<bool>{true, false}));
+
+    // While the notice at start has not completed, the next check takes the start branch again.
+    f.view.log.clear();
+    f.view.outcome = RunOutcome::Completes;
+    f.check.execute();
+    QCOMPARE(f.view.log.contains(QStringLiteral(" Startausführung")), startRunAfter == 1);
+    QCOMPARE(f.check.startRun(), 0);
+}
+
+void TestIpCheck::compareBranch_data()
+{
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<int>("expectedNotifications");
+
+    QTest::newRow("equal") << QStringLiteral("203.0.113.7") << QStringLiteral("203.0.113.7") << 0;
+    QTest::newRow("different") << QStringLiteral("198.51.100.1") << QStringLiteral("203.0.113.7")
+                               << 1;
+    QTest::newRow("first run, nothing stored") << QString() << QStringLiteral("203.0.113.7") << 1;
+    QTest::newRow("both empty") << QString() << QString() << 0;
+    QTest::newRow("lookup failed") << QStringLiteral("203.0.113.7") << QString() << 1;
+    QTest::newRow("leading blank differs")
+        << QStringLiteral("203.0.113.7") << QStringLiteral(" 203.0.113.7") << 1;
+    QTest::newRow("case-sensitive") << QStringLiteral("fe80::a") << QStringLiteral("FE80::A") << 1;
+}
+
+void TestIpCheck::compareBranch()
+{
+    QFETCH(QString, previous);
+    QFETCH(QString, found);
+    QFETCH(int, expectedNotifications);
+
+    Fixture f;
+    f.view.previous = previous;
+    f.lookup.result = found;
+    f.check.execute();
+    QCOMPARE(f.view.notifications, expectedNotifications);
+    QCOMPARE(f.view.log, QStringList{QStringLiteral(" IP: ") + found});
+}
+
+void TestIpCheck::offlineAtStartThenOnline()
+{
+    Fixture f;
+    f.check.setStartRun(1);
+    f.connection.connected = false;
+    f.check.execute();
+    f.connection.connected = true;
+    f.check.execute();
+    QCOMPARE(f.view.log,
+             (QStringList{QStringLiteral(" keine Internetverbindung gefunden"),
+                          QStringLiteral(" IP: 203.0.113.7"), QStringLiteral(" Startausführung")}));
+    QCOMPARE(f.check.startRun(), 0);
+}
+
+void TestIpCheck::checkDuringCheckIsSkipped()
+{
+    Fixture f;
+    f.lookup.duringLookup = [&f] {
+        QVERIFY(f.check.isRunning());
+        f.check.execute();
+    };
+    f.check.execute();
+    QCOMPARE(f.lookup.calls, 1);
+    QCOMPARE(f.view.log.size(), 1);
+    QVERIFY(!f.check.isRunning());
+    QCOMPARE(f.view.runningStates, (QList<bool>{true, false}));
+}
+
+void TestIpCheck::quitDuringLookupEndsCheckSilently()
+{
+    Fixture f;
+    f.lookup.result.reset();
+    f.check.setStartRun(1);
+    QVERIFY_THROWS_EXCEPTION(SilentAbort, f.check.execute());
+    QVERIFY(f.view.log.isEmpty());
+    QCOMPARE(f.check.startRun(), 1);
+    QVERIFY(!f.check.isRunning());
+}
+
+void TestIpCheck::intervalFromMinutes_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("1") << 1 << 60000;
+    QTest::newRow("3") << 3 << 180000;
+    QTest::newRow("59") << 59 << 3540000;
+}
+
+void TestIpCheck::intervalFromMinutes()
+{
+    QFETCH(int, minutes);
+    QFETCH(int, interval);
+    QTimer timer;
+    applyCheckInterval(timer, minutes);
+    QCOMPARE(timer.interval(), interval);
+    QVERIFY(!timer.isActive()); // setting the interval before the deferred start starts nothing
+}
+
+void TestIpCheck::intervalRestartsOnlyWhenChanged()
+{
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer); // coarse timers may shift a minute's period by seconds
+    applyCheckInterval(timer, 1);
+    timer.start();
+    QTest::qWait(300);
+    applyCheckInterval(timer, 1);
+    QVERIFY2(timer.remainingTime() <= 59800, "an unchanged value must not restart the period");
+
+    applyCheckInterval(timer, 2);
+    QVERIFY(timer.isActive());
+    QVERIFY2(timer.remainingTime() > 119500, "a changed value restarts the period");
+}
+
+QTEST_GUILESS_MAIN(TestIpCheck)
+#include "tst_ipcheck.moc"

@@ -1,0 +1,589 @@
+#include "core/ansicodec.h"
+#include "core/apperror.h"
+#include "core/fileio.h"
+#include "log/logbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QPlainTextDocumentLayout>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <clocale>
+#include <csignal>
+#include <ctime>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Encoding = LogBook::Encoding;
+Q_DECLARE_METATYPE(LogBook::Encoding)
+Q_DECLARE_METATYPE(FileAccess)
+
+namespace {
+
+const QDateTime startTime(QDate(2026, 12, 12), QTime(13, 5, 9));
+const QDateTime checkTime(QDate(2026, 12, 12), QTime(13, 8, 9));
+
+QByteArray utf16(const QString &text, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+    }
+    return bytes;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Every entry of a folder with its content, to show that a failed write left nothing behind.
+QMap<QString, QByteArray> snapshot(const QString &dir)
+{
+    QMap<QString, QByteArray> entries;
+    const auto names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : names)
+        entries.insert(name, readBytes(dir + '/' + name));
+    return entries;
+}
+
+QString strftimeText(const QDateTime &time, const char *format)
+{
+    const std::time_t secs = std::time_t(time.toSecsSinceEpoch());
+    std::tm tm = {};
+    localtime_r(&secs, &tm);
+    char buffer[128];
+    return QString::fromLocal8Bit(buffer, qsizetype(std::strftime(buffer, 128, format, &tm)));
+}
+
+// Makes writes fail with EFBIG like a full disk, which works for root as well.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old = {};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+class TestLogBook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void loadAndSave_data();
+    void loadAndSave();
+    void timeStamp_data();
+    void timeStamp();
+    void append_data();
+    void append();
+    void userTypedTextIsKept();
+    void clear_data();
+    void clear();
+    void unreadableFile_data();
+    void unreadableFile();
+    void saveAfterFailedLoad_data();
+    void saveAfterFailedLoad();
+    void saveFailure_data();
+    void saveFailure();
+    void writeFileAtomically_data();
+    void writeFileAtomically();
+    void decode_data();
+    void decode();
+    void encode_data();
+    void encode();
+    void cLocaleCountsAsUtf8();
+
+private:
+    // The main window's memo is a QPlainTextEdit; give the document the same layout.
+    void newMemo()
+    {
+        m_memo = std::make_unique<QTextDocument>();
+        m_memo->setDocumentLayout(new QPlainTextDocumentLayout(m_memo.get()));
+    }
+    QString logPath() const { return m_dir->filePath("QuilmIP.txt"); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTextDocument> m_memo;
+};
+
+void TestLogBook::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    newMemo();
+}
+
+void TestLogBook::cleanup()
+{
+    m_memo.reset();
+    if (m_dir)
+        QFile::setPermissions(m_dir->path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_dir.reset();
+}
+
+void TestLogBook::loadAndSave_data()
+{
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Encoding>("encoding");
+    QTest::addColumn<QByteArray>("saved");
+
+    const QByteArray utf8Line = "Startausf\xC3\xBChrung\r\n";
+    const QString astral = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("UTF-8 mark") << QByteArray("CP1252") << "\xEF\xBB\xBF" + utf8Line
+                                << u"Startausführung\n"_qs << Encoding::Utf8
+                                << "\xEF\xBB\xBF" + utf8Line;
+    const QByteArray le = utf16(u"ü€"_qs + astral + u"\r\nx"_qs, false);
+    QTest::newRow("UTF-16 LE mark")
+        << QByteArray("CP1252") << le << u"ü€"_qs + astral + u"\nx"_qs << Encoding::Utf16LE << le;
+    const QByteArray be = utf16(u"ü€"_qs + astral + u"\r\nx"_qs, true);
+    QTest::newRow("UTF-16 BE mark")
+        << QByteArray("CP1252") << be << u"ü€"_qs + astral + u"\nx"_qs << Encoding::Utf16BE << be;
+    QTest::newRow("code page 1252")
+        << QByteArray("CP1252") << QByteArray("Startausf\xFChrung\r\n") << u"Startausführung\n"_qs
+        << Encoding::Ansi << QByteArray("Startausf\xFChrung\r\n");
+    QTest::newRow("UTF-8 system, no mark")
+        << QByteArray("UTF-8") << utf8Line << u"Startausführung\n"_qs << Encoding::Ansi << utf8Line;
+    QTest::newRow("UTF-8 mark, invalid bytes") << QByteArray("UTF-8")
+                                               << QByteArray("\xEF\xBB\xBF"
+                                                             "a\xFF\r\nb\xC3\r\nc")
+                                               << u"a\uFFFD\nb\uFFFD\nc"_qs << Encoding::Utf8
+                                               << QByteArray("\xEF\xBB\xBF"
+                                                             "a\xEF\xBF\xBD\r\nb\xEF\xBF\xBD\r\nc");
+    QTest::newRow("UTF-16 LE, odd last byte") << QByteArray("UTF-8")
+                                              << QByteArray("\xFF\xFE"
+                                                            "a\0b",
+                                                            5)
+                                              << u"a\uFFFD"_qs << Encoding::Utf16LE
+                                              << QByteArray("\xFF\xFE"
+                                                            "a\0\xFD\xFF",
+                                                            6);
+    QTest::newRow("mark only") << QByteArray("UTF-8") << QByteArray("\xEF\xBB\xBF") << QString()
+                               << Encoding::Utf8 << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("CR, LF and CR LF mixed")
+        << QByteArray("UTF-8") << QByteArray("a\rb\nc\r\nd\r\r\ne\n\nf")
+        << u"a\nb\nc\nd\n\ne\n\nf"_qs << Encoding::Ansi
+        << QByteArray("a\r\nb\r\nc\r\nd\r\n\r\ne\r\n\r\nf");
+}
+
+void TestLogBook::loadAndSave()
+{
+    QFETCH(QByteArray, charset);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, text);
+    QFETCH(Encoding, encoding);
+    QFETCH(QByteArray, saved);
+
+    writeBytes(logPath(), file);
+    m_memo->setPlainText("Formulartext");
+    LogBook log(*m_memo, logPath(), AnsiCodec(charset));
+    log.load();
+    QCOMPARE(m_memo->toPlainText(), text);
+    QCOMPARE(log.encoding(), encoding);
+
+    // What was read goes back byte for byte, whatever the system charset.
+    QFile::remove(logPath());
+    log.save();
+    QCOMPARE(readBytes(logPath()), saved);
+}
+
+void TestLogBook::timeStamp_data()
+{
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<bool>("withTime");
+
+    QTest::newRow("midnight") << QTime(0, 0, 0) << false;
+    QTest::newRow("half a second after midnight") << QTime(0, 0, 0, 500) << false;
+    QTest::newRow("one second after midnight") << QTime(0, 0, 1) << true;
+    QTest::newRow("one minute after midnight") << QTime(0, 1, 0) << true;
+    QTest::newRow("afternoon") << QTime(13, 5, 9) << true;
+}
+
+void TestLogBook::timeStamp()
+{
+    QFETCH(QTime, time);
+    QFETCH(bool, withTime);
+
+    const QDateTime local(QDate(2026, 12, 12), time);
+    QString expected = strftimeText(local, "%x");
+    if (withTime)
+        expected += ' ' + strftimeText(local, "%X");
+    QCOMPARE(LogBook::timeStamp(local), expected);
+    QCOMPARE(LogBook::timeStamp(local.toUTC()), expected);
+}
+
+void TestLogBook::append_data()
+{
+    QTest::addColumn<QByteArray>("file"); // null: there is none
+    QTest::addColumn<QByteArray>("savedBefore");
+    QTest::addColumn<QByteArray>("savedAfter");
+
+    QTest::newRow("first run, no file") << QByteArray() << QByteArray() << QByteArray("\r\n");
+    QTest::newRow("empty file") << QByteArray("") << QByteArray() << QByteArray("\r\n");
+    QTest::newRow("ends with a line break")
+        << QByteArray("alt\r\n") << QByteArray("alt\r\n") << QByteArray("\r\n");
+    QTest::newRow("ends without a line break")
+        << QByteArray("alt") << QByteArray("alt\r\n") << QByteArray();
+}
+
+void TestLogBook::append()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, savedBefore);
+    QFETCH(QByteArray, savedAfter);
+
+    if (!file.isNull())
+        writeBytes(logPath(), file);
+    LogBook log(*m_memo, logPath(), AnsiCodec("UTF-8"));
+    log.load();
+    log.appendAt(startTime, " Programmstart");
+    log.appendAt(checkTime, " IP: 203.0.113.7");
+    QVERIFY(!QFile::exists(logPath()) || readBytes(logPath()) == file); // appending stays in memory
+    if (file.isNull())
+        QCOMPARE(log.encoding(), Encoding::Unset);
+
+    log.save();
+    // The program's own file has no mark, also on a UTF-8 system.
+    QCOMPARE(readBytes(logPath()),
+             savedBefore + LogBook::timeStamp(startTime).toUtf8() + " Programmstart\r\n" +
+                 LogBook::timeStamp(checkTime).toUtf8() + " IP: 203.0.113.7" + savedAfter);
+}
+
+void TestLogBook::userTypedTextIsKept()
+{
+    writeBytes(logPath(), "alt\r\n");
+    LogBook log(*m_memo, logPath(), AnsiCodec("UTF-8"));
+    log.load();
+
+    // The user adds a word in the middle, and a note at the end with a non-breaking space and a
+    // Shift+Return line break.
+    QTextCursor cursor(m_memo.get());
+    cursor.setPosition(3);
+    cursor.insertText("!");
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(u"Notiz\u00A0eins\u2028zwei"_qs);
+    log.appendAt(startTime, " IP: 203.0.113.7");
+
+    // Undo is for the user's typing; it never takes a logged line away.
+    m_memo->undo();
+    QVERIFY(m_memo->toPlainText().endsWith(" IP: 203.0.113.7"));
+
+    log.save();
+    QCOMPARE(readBytes(logPath()), "alt!\r\nNotiz\xC2\xA0"
+                                   "eins\r\nzwei\r\n" +
+                                       LogBook::timeStamp(startTime).toUtf8() + " IP: 203.0.113.7");
+}
+
+void TestLogBook::clear_data()
+{
+    QTest::addColumn<QByteArray>("file"); // null: there is none
+    QTest::addColumn<QByteArray>("cleared");
+
+    QTest::newRow("no file") << QByteArray() << QByteArray("");
+    QTest::newRow("code page") << QByteArray("alt\r\n") << QByteArray("");
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF"
+                                              "alt\r\n")
+                                << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("UTF-16 LE mark") << utf16(u"alt\r\n"_qs, false) << QByteArray("\xFF\xFE");
+    QTest::newRow("UTF-16 BE mark") << utf16(u"alt\r\n"_qs, true) << QByteArray("\xFE\xFF");
+}
+
+void TestLogBook::clear()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, cleared);
+
+    if (!file.isNull())
+        writeBytes(logPath(), file);
+    LogBook log(*m_memo, logPath(), AnsiCodec("UTF-8"));
+    log.load();
+    log.appendAt(startTime, " Programmstart");
+    const Encoding before = log.encoding();
+
+    log.clear();
+    QVERIFY(m_memo->isEmpty());
+    QVERIFY(QFile::exists(logPath()));
+    QCOMPARE(readBytes(logPath()), cleared);
+    QCOMPARE(log.encoding(), before);
+}
+
+void TestLogBook::unreadableFile_data()
+{
+    QTest::addColumn<bool>("directory");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a folder in its place") << true << u"Ist ein Verzeichnis"_qs;
+    QTest::newRow("no read permission") << false << u"Zugriff verweigert"_qs;
+}
+
+void TestLogBook::unreadableFile()
+{
+    QFETCH(bool, directory);
+    QFETCH(QString, reason);
+
+    if (directory) {
+        QVERIFY(QDir().mkdir(logPath()));
+    } else {
+        if (geteuid() == 0)
+            QSKIP("root reads files regardless of their mode");
+        writeBytes(logPath(), "alt\r\n");
+        QVERIFY(QFile::setPermissions(logPath(), {}));
+    }
+    m_memo->setPlainText("Formulartext");
+    LogBook log(*m_memo, logPath());
+    try {
+        log.load();
+        QFAIL("load did not fail");
+    } catch (const AppError &error) {
+        QCOMPARE(error.message(),
+                 QString("Datei %1 kann nicht geöffnet werden. %2").arg(logPath(), reason));
+    }
+    QVERIFY(m_memo->isEmpty());
+}
+
+void TestLogBook::saveAfterFailedLoad_data()
+{
+    QTest::addColumn<QByteArray>("laterFile"); // null: still unreadable
+    QTest::addColumn<bool>("clearInstead");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<Encoding>("encoding");
+
+    const QByteArray line = LogBook::timeStamp(startTime).toUtf8() + " Programmstart\r\n";
+    QTest::newRow("readable later, UTF-8 mark") << QByteArray("\xEF\xBB\xBF"
+                                                              "alt\r\n")
+                                                << false
+                                                << "\xEF\xBB\xBF"
+                                                   "alt\r\n" +
+                                                       line
+                                                << Encoding::Utf8;
+    QTest::newRow("readable later, no final line break")
+        << QByteArray("alt") << false << "alt\r\n" + line << Encoding::Ansi;
+    QTest::newRow("readable later, then cleared")
+        << QByteArray("alt\r\n") << true << QByteArray("") << Encoding::Unset;
+    QTest::newRow("still unreadable") << QByteArray() << false << QByteArray() << Encoding::Unset;
+}
+
+void TestLogBook::saveAfterFailedLoad()
+{
+    QFETCH(QByteArray, laterFile);
+    QFETCH(bool, clearInstead);
+    QFETCH(QByteArray, saved);
+    QFETCH(Encoding, encoding);
+
+    QVERIFY(QDir().mkdir(logPath()));
+    LogBook log(*m_memo, logPath(), AnsiCodec("UTF-8"));
+    QVERIFY_THROWS_EXCEPTION(AppError, log.load());
+    log.appendAt(startTime, " Programmstart");
+
+    if (laterFile.isNull()) {
+        // Writing now would replace the old log with this run's lines alone.
+        try {
+            log.save();
+            QFAIL("save did not fail");
+        } catch (const AppError &error) {
+            QCOMPARE(error.message(), QString("Datei %1 kann nicht geöffnet werden. "
+                                              "Ist ein Verzeichnis")
+                                          .arg(logPath()));
+        }
+        QCOMPARE(snapshot(m_dir->path()).keys(), QStringList{"QuilmIP.txt"});
+        QVERIFY(QFileInfo(logPath()).isDir());
+        return;
+    }
+
+    QVERIFY(QDir().rmdir(logPath()));
+    writeBytes(logPath(), laterFile);
+    if (clearInstead)
+        log.clear();
+    else
+        log.save();
+    QCOMPARE(readBytes(logPath()), saved);
+    QCOMPARE(log.encoding(), encoding);
+    QCOMPARE(m_memo->toPlainText().toUtf8(),
+             QByteArray(saved).replace("\xEF\xBB\xBF", "").replace("\r\n", "\n"));
+}
+
+void TestLogBook::saveFailure_data()
+{
+    QTest::addColumn<QString>("path"); // relative to the temporary folder
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<bool>("readOnlyFolder");
+
+    QTest::newRow("missing folder")
+        << u"fehlt/QuilmIP.txt"_qs << u"Datei oder Verzeichnis nicht gefunden"_qs << false << false;
+    QTest::newRow("folder is a file")
+        << u"Datei/QuilmIP.txt"_qs << u"Ist kein Verzeichnis"_qs << false << false;
+    QTest::newRow("disk full") << u"QuilmIP.txt"_qs << u"Die Datei ist zu groß"_qs << true << false;
+    QTest::newRow("read-only folder")
+        << u"QuilmIP.txt"_qs << u"Zugriff verweigert"_qs << false << true;
+}
+
+void TestLogBook::saveFailure()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    QFETCH(bool, fullDisk);
+    QFETCH(bool, readOnlyFolder);
+
+    if (readOnlyFolder && geteuid() == 0)
+        QSKIP("root writes into any folder");
+    path = m_dir->filePath(path);
+    writeBytes(m_dir->filePath("Datei"), "keine Ordner");
+    writeBytes(m_dir->filePath("QuilmIP.txt"), "alt\r\n");
+
+    LogBook log(*m_memo, path, AnsiCodec("UTF-8"));
+    log.load();
+    log.appendAt(startTime, " Programmstart");
+    const QString memoText = m_memo->toRawText();
+    const auto before = snapshot(m_dir->path());
+    if (readOnlyFolder)
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+
+    try {
+        const std::unique_ptr<FileSizeLimit> limit(fullDisk ? new FileSizeLimit(3) : nullptr);
+        log.save();
+        QFAIL("save did not fail");
+    } catch (const AppError &error) {
+        QCOMPARE(error.message(),
+                 QString("Datei \"%1\" kann nicht erstellt werden. %2").arg(path, reason));
+    }
+    QCOMPARE(m_memo->toRawText(), memoText);
+    QCOMPARE(snapshot(m_dir->path()), before); // old file intact, no temporary file left
+}
+
+void TestLogBook::writeFileAtomically_data()
+{
+    QTest::addColumn<int>("existingMode"); // -1: no file yet
+    QTest::addColumn<FileAccess>("access");
+    QTest::addColumn<int>("mode");
+
+    // The test runs under umask 027.
+    QTest::newRow("new file") << -1 << FileAccess::Default << 0640;
+    QTest::newRow("new file, owner only") << -1 << FileAccess::OwnerOnly << 0600;
+    QTest::newRow("existing file keeps its mode") << 0604 << FileAccess::Default << 0604;
+    QTest::newRow("existing file, owner only") << 0644 << FileAccess::OwnerOnly << 0644;
+}
+
+void TestLogBook::writeFileAtomically()
+{
+    QFETCH(int, existingMode);
+    QFETCH(FileAccess, access);
+    QFETCH(int, mode);
+
+    const QString path = m_dir->filePath("IP.txt");
+    if (existingMode >= 0) {
+        writeBytes(path, "alter, längerer Inhalt");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(existingMode)), 0);
+    }
+    const mode_t oldMask = ::umask(027);
+    int err = 0;
+    const bool written = ::writeFileAtomically(path, "neu", access, err);
+    ::umask(oldMask);
+    QVERIFY(written);
+
+    QCOMPARE(readBytes(path), QByteArray("neu"));
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), mode);
+    QCOMPARE(snapshot(m_dir->path()).keys(), QStringList{"IP.txt"});
+}
+
+void TestLogBook::decode_data()
+{
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("UTF-8, invalid byte") << QByteArray("UTF-8")
+                                         << QByteArray("a\xFF"
+                                                       "b")
+                                         << u"a\uFFFDb"_qs;
+    QTest::newRow("CP1252") << QByteArray("CP1252") << QByteArray("\x80 \xFC") << u"€ ü"_qs;
+    QTest::newRow("CP1252, undefined byte") << QByteArray("CP1252")
+                                            << QByteArray("a\x81"
+                                                          "b")
+                                            << u"a\uFFFDb"_qs;
+    QTest::newRow("EUC-JP, cut off")
+        << QByteArray("EUC-JP") << QByteArray("\xA4\xA2\xA4") << u"あ\uFFFD"_qs;
+}
+
+void TestLogBook::decode()
+{
+    QFETCH(QByteArray, charset);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+
+    QCOMPARE(AnsiCodec(charset).decode(bytes), text);
+}
+
+void TestLogBook::encode_data()
+{
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("no ü in the code page")
+        << QByteArray("ISO-8859-7") << u"Startausführung"_qs << QByteArray("Startausf?hrung");
+    QTest::newRow("CP1252") << QByteArray("CP1252") << u"€中ä"_qs << QByteArray("\x80?\xE4");
+    QTest::newRow("outside the BMP")
+        << QByteArray("ISO-8859-1") << u"a"_qs + QString::fromUtf8("\xF0\x9F\x98\x80") + u"b"_qs
+        << QByteArray("a?b");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8") << u"ü"_qs << QByteArray("\xC3\xBC");
+}
+
+void TestLogBook::encode()
+{
+    QFETCH(QByteArray, charset);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+
+    QCOMPARE(AnsiCodec(charset).encode(text), bytes);
+}
+
+void TestLogBook::cLocaleCountsAsUtf8()
+{
+    const QByteArray saved = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C");
+    const QByteArray charset = AnsiCodec::systemCharset();
+    std::setlocale(LC_CTYPE, saved.constData());
+    QCOMPARE(charset, QByteArray("UTF-8"));
+    QVERIFY(AnsiCodec(charset).isUtf8());
+}
+
+QTEST_MAIN(TestLogBook)
+#include "tst_logbook.moc"

@@ -1,0 +1,177 @@
+#include "monitor/connectionstate.h"
+#include "monitor/iplookup.h"
+#include "ui/mainwindow.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+
+namespace {
+class FakeConnection : public ConnectionState
+{
+public:
+    bool connected = true;
+    void requestConnection() override {}
+    bool isConnected() override { return connected; }
+};
+
+class FakeLookup : public IpLookupService
+{
+public:
+    QString address = QStringLiteral("203.0.113.7");
+    std::function<void()> duringLookup;
+    int calls = 0;
+    std::optional<QString> lookup(const ProxySettings &) override
+    {
+        ++calls;
+        if (duringLookup)
+            duringLookup();
+        return address;
+    }
+};
+
+// The main window in a temporary program folder, with a fake network.
+struct Program
+{
+    QTemporaryDir folder;
+    FakeConnection connection;
+    FakeLookup lookup;
+    std::unique_ptr<MainWindow> window;
+
+    void start()
+    {
+        window = std::make_unique<MainWindow>(folder.path() + QLatin1Char('/'), connection, lookup);
+        window->show();
+    }
+    bool waitForDeferredStart()
+    {
+        return QTest::qWaitFor([this] { return lookup.calls > 0; }, 5000);
+    }
+    template <typename T> T *field(const char *name) const
+    {
+        return window->findChild<T *>(QLatin1String(name));
+    }
+    QStringList logLines() const
+    {
+        return field<QPlainTextEdit>("Memo2")->toPlainText().split(QLatin1Char('\n'),
+                                                                   Qt::SkipEmptyParts);
+    }
+    QString logFile() const { return folder.filePath(QStringLiteral("QuilmIP.txt")); }
+};
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void deferredStartRunsFirstCheck();
+    void unreadableLogBookDoesNotStopTheJob();
+    void tileShowsRunningCheck();
+    void periodicTickReturnsToLogoPage();
+    void closeSavesLogBook();
+};
+
+static bool endsWithText(const QString &line, const QString &text)
+{
+    return line.endsWith(text) && line.size() > text.size();
+}
+
+void TestStartup::deferredStartRunsFirstCheck()
+{
+    Program p;
+    p.start();
+    QVERIFY(p.window->windowTitle() !=
+            QStringLiteral("QuilmIP 5.00")); // not before the deferred start
+    QVERIFY(p.waitForDeferredStart());
+
+    QVERIFY(p.window->windowTitle().startsWith(QStringLiteral("QuilmIP 5.00 ")));
+    QVERIFY(p.window->windowTitle().endsWith(QStringLiteral(" 13.8.2013")));
+    QCOMPARE(p.field<QLabel>("lblprogrammversion")->text(),
+             QStringLiteral("Programmversion noch nicht geprüft"));
+    QCOMPARE(p.field<QLineEdit>("edtftpsource")->text(),
+             p.folder.filePath(QStringLiteral("IP.txt")));
+    QCOMPARE(p.field<QLabel>("lblIPAdresse")->text(), QStringLiteral("203.0.113.7"));
+    QCOMPARE(p.field<QLabel>("lblinternetverbindung")->text(),
+             QStringLiteral("Internetverbindung vorhanden"));
+    QCOMPARE(p.window->trayTip(), QStringLiteral("QuilmIP --- Ihre IP: 203.0.113.7"));
+
+    const QStringList lines = p.logLines();
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(endsWithText(lines[0], QStringLiteral(" Programmstart")));
+    QVERIFY(endsWithText(lines[1], QStringLiteral(" IP: 203.0.113.7")));
+    QVERIFY(endsWithText(lines[2], QStringLiteral(" Startausführung")));
+    QCOMPARE(p.window->ipCheck().startRun(), 0);
+    QVERIFY(p.window->checkTimer().isActive());
+    QCOMPARE(p.window->checkTimer().interval(), 180000);
+}
+
+void TestStartup::unreadableLogBookDoesNotStopTheJob()
+{
+    Program p;
+    QVERIFY(QDir(p.folder.path()).mkdir(QStringLiteral("QuilmIP.txt")));
+    p.start();
+    QVERIFY(p.waitForDeferredStart());
+    QVERIFY(p.window->checkTimer().isActive());
+    QCOMPARE(p.field<QLabel>("lblIPAdresse")->text(), QStringLiteral("203.0.113.7"));
+}
+
+void TestStartup::tileShowsRunningCheck()
+{
+    Program p;
+    bool tileEnabledDuringCheck = true;
+    p.lookup.duringLookup = [&] {
+        tileEnabledDuringCheck = p.field<QPushButton>("AdvMetroTile5")->isEnabled();
+    };
+    p.start();
+    QVERIFY(p.waitForDeferredStart());
+    QVERIFY(!tileEnabledDuringCheck);
+    QVERIFY(p.field<QPushButton>("AdvMetroTile5")->isEnabled());
+
+    // The tile runs the same check.
+    p.field<QPushButton>("AdvMetroTile5")->click();
+    QCOMPARE(p.lookup.calls, 2);
+}
+
+void TestStartup::periodicTickReturnsToLogoPage()
+{
+    Program p;
+    p.start();
+    QVERIFY(p.waitForDeferredStart());
+    auto *pages = p.field<QStackedWidget>("AdvPageControl1");
+    p.field<QPushButton>("AdvMetroTile7")->click();
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("AdvEinstellungen"));
+    p.field<QPushButton>("AdvMetroTile8")->click();
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("advLogbuch"));
+
+    QVERIFY(QMetaObject::invokeMethod(&p.window->checkTimer(), "timeout"));
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("advLogo"));
+    QCOMPARE(p.lookup.calls, 2);
+}
+
+void TestStartup::closeSavesLogBook()
+{
+    Program p;
+    p.start();
+    QVERIFY(p.waitForDeferredStart());
+    QSignalSpy closed(p.window.get(), &MainWindow::closed);
+    p.field<QPushButton>("AdvMetroTile1")->click();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!p.window->checkTimer().isActive());
+
+    QFile file(p.logFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(file.readAll());
+    QVERIFY(saved.endsWith(QStringLiteral(" Programm wurde beendet\r\n")));
+    QCOMPARE(saved.count(QStringLiteral("\r\n")), 4);
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
