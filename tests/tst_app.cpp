@@ -26,6 +26,9 @@ private slots:
     void startCheckAndExit();
     void quitWhileLookupStalls();
     void unreadableLogBookIsReportedAndCheckRuns();
+    void secondCopyEndsWithMessage();
+    void lockOfKilledCopyDoesNotBlock();
+    void copiesOfDifferentUsersRunSideBySide();
 
 private:
     bool m_online = false;
@@ -128,6 +131,59 @@ void TestApp::unreadableLogBookIsReportedAndCheckRuns()
     program.sendSignal(SIGTERM);
     QVERIFY(program.waitForExit());
     QCOMPARE(program.exitCode(), 0);
+}
+
+void TestApp::secondCopyEndsWithMessage()
+{
+    ProgramRun first;
+    QVERIFY(first.start());
+    QTest::qWait(1500); // past the deferred start
+
+    ProgramRun second(&first);
+    QVERIFY(second.start());
+    QVERIFY(second.waitForExit(5000));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(
+        second.standardError().contains(QStringLiteral("Das Programm wird bereits ausgeführt")));
+    QVERIFY(!QFile::exists(second.programFile(QStringLiteral("QuilmIP.txt"))));
+
+    first.sendSignal(SIGTERM);
+    QVERIFY(first.waitForExit());
+    const QStringList lines = first.logLines();
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral(" Programmstart$"))).size(), 1);
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral(" Programm wurde beendet$"))).size(),
+             1);
+}
+
+void TestApp::lockOfKilledCopyDoesNotBlock()
+{
+    ProgramRun crashed;
+    QVERIFY(crashed.start());
+    QTest::qWait(500);
+    crashed.sendSignal(SIGKILL);
+    QVERIFY(crashed.waitForExit());
+
+    ProgramRun next(&crashed);
+    QVERIFY(next.start());
+    QVERIFY(!next.waitForExit(2000));
+    next.sendSignal(SIGTERM);
+    QVERIFY(next.waitForExit());
+    QVERIFY(hasLineEnding(next.logLines(), QStringLiteral(" Programmstart")));
+}
+
+void TestApp::copiesOfDifferentUsersRunSideBySide()
+{
+    ProgramRun one;
+    ProgramRun other;
+    QVERIFY(one.start());
+    QVERIFY(other.start());
+    QVERIFY(!other.waitForExit(2000));
+    QVERIFY(!one.waitForExit(0));
+    for (ProgramRun *program : {&one, &other}) {
+        program->sendSignal(SIGTERM);
+        QVERIFY(program->waitForExit());
+        QVERIFY(hasLineEnding(program->logLines(), QStringLiteral(" Programmstart")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestApp)

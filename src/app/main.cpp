@@ -3,7 +3,9 @@
 #include "monitor/connectionstate.h"
 #include "monitor/iplookup.h"
 #include "net/curltransfer.h"
+#include "ui/errordisplay.h"
 #include "ui/mainwindow.h"
+#include "ui/singleinstance.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -32,10 +34,20 @@ int main(int argc, char *argv[])
     // The window hides into the tray; only its close handler ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    SingleInstanceGuard guard(userRuntimeFolder());
+    if (!guard.claim()) {
+        // A second copy: bring the first forward and end without a check, log line or save.
+        guard.askFirstCopyToShow();
+        showInformation(nullptr, QStringLiteral("Das Programm wird bereits ausgeführt"));
+        return 0;
+    }
+
     InterfaceConnectionState connection;
     HttpIpLookup lookup(QLatin1String(BuildConfig::lookupHost));
     MainWindow window(QApplication::applicationDirPath() + QLatin1Char('/'), connection, lookup);
     QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit);
+    QObject::connect(&guard, &SingleInstanceGuard::showRequested, &window,
+                     &MainWindow::showMainForm);
 
     SignalBridge signalBridge;
     QObject::connect(&signalBridge, &SignalBridge::terminationRequested, &window, &QWidget::close);

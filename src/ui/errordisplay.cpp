@@ -12,16 +12,30 @@ bool hasInteractiveDisplay()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+namespace {
+void writeAsOneLine(const char *kind, const QString &message)
+{
+    QString line = message;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+    std::fprintf(stderr, "QuilmIP: %s%s\n", kind, line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+} // namespace
+
 void showStandardError(QWidget *parent, const QString &message)
 {
-    if (!hasInteractiveDisplay()) {
-        QString line = message;
-        line.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
-        std::fprintf(stderr, "QuilmIP: Fehler: %s\n", line.toLocal8Bit().constData());
-        std::fflush(stderr);
-        return;
-    }
-    QMessageBox::critical(parent, QCoreApplication::applicationName(), message);
+    if (!hasInteractiveDisplay())
+        writeAsOneLine("Fehler: ", message);
+    else
+        QMessageBox::critical(parent, QCoreApplication::applicationName(), message);
+}
+
+void showInformation(QWidget *parent, const QString &message)
+{
+    if (!hasInteractiveDisplay())
+        writeAsOneLine("", message);
+    else
+        QMessageBox::information(parent, QCoreApplication::applicationName(), message);
 }
 
 bool runShowingErrors(QWidget *parent, const std::function<void()> &operation)

@@ -9,6 +9,9 @@ class QWidget;
 // goes to standard error as one line and counts as answered.
 void showStandardError(QWidget *parent, const QString &message);
 
+// An information box with OK, answered the same way without a display.
+void showInformation(QWidget *parent, const QString &message);
+
 // Whether message boxes can be shown to a user (false on the offscreen platform).
 bool hasInteractiveDisplay();
 

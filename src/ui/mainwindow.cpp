@@ -4,12 +4,15 @@
 #include "core/buildconfig.h"
 #include "monitor/checkinterval.h"
 #include "monitor/connectionstate.h"
+#include "ui/artwork.h"
 #include "ui/errordisplay.h"
+#include "ui/trayicon.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QSystemTrayIcon>
 #include <QTime>
 
 namespace {
@@ -41,6 +44,14 @@ MainWindow::MainWindow(QString appPath, ConnectionState &connection, IpLookupSer
     m_clockTimer.start(1000);
     tickClock();
 
+    setWindowIcon(quilmipIcon());
+    ui->Image1->setPixmap(quilmipLogo());
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray = new TrayIcon(*this);
+        connect(m_tray, &TrayIcon::showRequested, this, &MainWindow::showMainForm);
+        connect(m_tray, &TrayIcon::hideRequested, this, &MainWindow::hideMainForm);
+        connect(m_tray, &TrayIcon::closeRequested, this, &QWidget::close);
+    }
     createActions();
     connect(ui->btnlogbuchleeren, &QPushButton::clicked, this, &MainWindow::btnlogbuchleerenClick);
     connect(ui->AdvMetroTile12, &QPushButton::clicked, this, &MainWindow::AdvMetroTile12Click);
@@ -83,7 +94,8 @@ void MainWindow::createActions()
         {ActProgramminfo, "ActProgramminfo", QStringLiteral("Programminfo"),
          QStringLiteral("Infos zu Programmversion & Hersteller"), ui->AdvMetroTile11, nullptr},
         {actAusblenden, "actAusblenden", QStringLiteral("Ausblenden"),
-         QStringLiteral("Programm ausblenden (auf Task)"), ui->AdvMetroTile3, nullptr},
+         QStringLiteral("Programm ausblenden (auf Task)"), ui->AdvMetroTile3,
+         &MainWindow::actAusblendenExecute},
         {actBeenden, "actBeenden", QStringLiteral("Beenden"), QStringLiteral("Programm schließen"),
          ui->AdvMetroTile1, &MainWindow::actBeendenExecute},
     };
@@ -150,7 +162,7 @@ void MainWindow::Timer1Timer()
     applyCheckInterval(m_timer2, ui->AdvSpinEdit1->value());
     m_timer2.start();
     if (ui->CheckBox1->isChecked())
-        hideIntoTray();
+        hideMainForm();
     runShowingErrors(this, [this] { m_ipCheck.execute(); });
 }
 
@@ -212,6 +224,34 @@ void MainWindow::actBeendenExecute()
     close();
 }
 
+void MainWindow::actAusblendenExecute()
+{
+    hideMainForm();
+}
+
+void MainWindow::showMainForm()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::hideMainForm()
+{
+    if (m_tray)
+        hide();
+    else
+        showMinimized();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // Minimising sends the window into the tray, once the state change has settled.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_tray)
+        QTimer::singleShot(0, this, &QWidget::hide);
+}
+
 void MainWindow::btnlogbuchleerenClick()
 {
     runShowingErrors(this, [this] { m_logBook.clear(); });
@@ -261,6 +301,8 @@ ProxySettings MainWindow::proxySettings() const
 void MainWindow::setTrayTip(const QString &tip)
 {
     m_trayTip = tip.left(trayTipMaxLength);
+    if (m_tray)
+        m_tray->setTip(m_trayTip);
 }
 
 void MainWindow::appendLog(const QString &text)

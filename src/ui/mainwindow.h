@@ -10,6 +10,7 @@
 class ConnectionState;
 class IpLookupService;
 class QAction;
+class TrayIcon;
 
 namespace Ui {
 class MainWindow;
@@ -32,6 +33,12 @@ public:
     IpCheck &ipCheck() { return m_ipCheck; }
     LogBook &logBook() { return m_logBook; }
     QTimer &checkTimer() { return m_timer2; }
+    bool hasTray() const { return m_tray != nullptr; }
+
+    // ShowMainForm and HideMainForm: into the tray where there is one, else just minimised, so
+    // that the window can always be brought back.
+    void showMainForm();
+    void hideMainForm();
 
 signals:
     // The close handler has run; the application ends.
@@ -40,6 +47,7 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void createActions();
@@ -54,6 +62,7 @@ private:
     void ActEinstellungenExecute();
     void ActProtokollExecute();
     void actBeendenExecute();
+    void actAusblendenExecute();
     void btnlogbuchleerenClick();
     void AdvMetroTile12Click();
     void tickClock();
@@ -63,7 +72,6 @@ private:
     void loadSettings() {}
     void saveSettings() {}
     void checkForUpdate() {}
-    void hideIntoTray() {}
     QString userRecordSenderName() const { return {}; }
 
     // IpCheckView
@@ -86,7 +94,8 @@ private:
     QTimer m_timer1;
     QTimer m_timer2;
     QTimer m_clockTimer;
-    QString m_trayTip;
+    QString m_trayTip = QStringLiteral("QuilmIP");
+    TrayIcon *m_tray = nullptr;
     bool m_shown = false;
 
     QAction *ActAktualisieren = nullptr;

@@ -5,7 +5,8 @@
 #include <QFile>
 #include <csignal>
 
-ProgramRun::ProgramRun()
+ProgramRun::ProgramRun(const ProgramRun *sameUserAs)
+    : m_home(sameUserAs ? sameUserAs->homeFolder() : m_homeDir.path())
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
 }

@@ -9,12 +9,13 @@
 class ProgramRun
 {
 public:
-    ProgramRun();
+    // sameUserAs: run as the same user as another copy (same home and runtime folder).
+    explicit ProgramRun(const ProgramRun *sameUserAs = nullptr);
     ~ProgramRun();
 
     QString programFolder() const { return m_programDir.path(); }
     QString programFile(const QString &name) const { return m_programDir.filePath(name); }
-    QString homeFolder() const { return m_homeDir.path(); }
+    QString homeFolder() const { return m_home; }
 
     bool start();
     void sendSignal(int signalNumber);
@@ -34,6 +35,7 @@ public:
 private:
     QTemporaryDir m_programDir;
     QTemporaryDir m_homeDir;
+    QString m_home;
     QProcess m_process;
     QByteArray m_stderr;
 };

@@ -1,0 +1,63 @@
+#include "ui/singleinstance.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+namespace {
+constexpr int connectTimeoutMs = 1000;
+const QByteArray showCommand = QByteArrayLiteral("show\n");
+} // namespace
+
+QString userRuntimeFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+SingleInstanceGuard::SingleInstanceGuard(const QString &folder, const QString &name)
+    : m_socketPath(QDir(folder).filePath(name + QStringLiteral(".socket"))),
+      m_lock(QDir(folder).filePath(name + QStringLiteral(".lock")))
+{
+    // A lock is stale only when its process is gone, however long the first copy runs.
+    m_lock.setStaleLockTime(0);
+}
+
+SingleInstanceGuard::~SingleInstanceGuard() = default;
+
+bool SingleInstanceGuard::claim()
+{
+    if (!m_lock.tryLock(0))
+        return false;
+    // We hold the lock, so a socket file left here belongs to a copy that died.
+    QLocalServer::removeServer(m_socketPath);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstanceGuard::acceptConnection);
+    m_server->listen(m_socketPath);
+    return true;
+}
+
+void SingleInstanceGuard::askFirstCopyToShow() const
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    if (!socket.waitForConnected(connectTimeoutMs))
+        return;
+    socket.write(showCommand);
+    socket.waitForBytesWritten(connectTimeoutMs);
+    socket.disconnectFromServer();
+}
+
+void SingleInstanceGuard::acceptConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            while (socket->canReadLine()) {
+                if (socket->readLine() == showCommand)
+                    emit showRequested();
+            }
+        });
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+
+// One running copy per user: a lock file in the user's runtime folder, and a local socket
+// beside it through which a later copy asks the first one to show its window.
+class SingleInstanceGuard : public QObject
+{
+    Q_OBJECT
+
+public:
+    // folder: the user's runtime folder; name: the name of lock and socket.
+    explicit SingleInstanceGuard(const QString &folder,
+                                 const QString &name = QStringLiteral("QuilmIP"));
+    ~SingleInstanceGuard() override;
+
+    // True in the first copy, which then holds the lock until it ends. A lock left behind by
+    // a copy that died does not count.
+    bool claim();
+    // In a later copy: asks the first copy to bring its window forward.
+    void askFirstCopyToShow() const;
+
+signals:
+    void showRequested();
+
+private:
+    void acceptConnection();
+
+    QString m_socketPath;
+    QLockFile m_lock;
+    QLocalServer *m_server = nullptr;
+};
+
+// The user's runtime folder (XDG_RUNTIME_DIR), private to the user.
+QString userRuntimeFolder();

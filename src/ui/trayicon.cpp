@@ -1,0 +1,56 @@
+#include "ui/trayicon.h"
+
+#include "ui/artwork.h"
+
+#include <QCursor>
+#include <QMainWindow>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+TrayIcon::TrayIcon(QMainWindow &window)
+    : QObject(&window), m_window(window), m_menu(new QMenu(&window)),
+      m_icon(new QSystemTrayIcon(quilmipIcon(), this))
+{
+    m_menu->setObjectName(QStringLiteral("PopupMenu1"));
+    const struct
+    {
+        const char *name;
+        QString caption;
+        void (TrayIcon::*signal)();
+    } items[] = {
+        {"ein1", QStringLiteral("einblenden"), &TrayIcon::showRequested},
+        {"ausblenden1", QStringLiteral("ausblenden"), &TrayIcon::hideRequested},
+        {"Beenden1", QStringLiteral("Beenden"), &TrayIcon::closeRequested},
+    };
+    for (const auto &item : items) {
+        QAction *action = m_menu->addAction(item.caption);
+        action->setObjectName(QLatin1String(item.name));
+        connect(action, &QAction::triggered, this, item.signal);
+    }
+    m_icon->setContextMenu(m_menu);
+    m_icon->setToolTip(QStringLiteral("QuilmIP"));
+    connect(m_icon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick) {
+                    emit showRequested();
+                } else if (reason == QSystemTrayIcon::Trigger) {
+                    // The left button opens the menu too.
+                    m_window.activateWindow();
+                    m_menu->popup(QCursor::pos());
+                }
+            });
+    m_icon->show();
+}
+
+TrayIcon::~TrayIcon() = default;
+
+void TrayIcon::setTip(const QString &tip)
+{
+    if (m_icon->toolTip() != tip)
+        m_icon->setToolTip(tip);
+}
+
+QString TrayIcon::tip() const
+{
+    return m_icon->toolTip();
+}
