@@ -3,6 +3,8 @@
 #include "support/localservers.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -73,6 +75,7 @@ private slots:
     void throughProxy_data();
     void throughProxy();
     void stalledServerKeepsEventLoopRunning();
+    void tricklingServerIsCutByTotalBound();
     void abortStopsStalledLookup();
 
 private:
@@ -312,6 +315,31 @@ void TestIpLookup::stalledServerKeepsEventLoopRunning()
     QCOMPARE(result, std::optional<QString>(QString()));
     QVERIFY2(elapsed >= 350 && elapsed < 3000, qPrintable(QString::number(elapsed)));
     QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+}
+
+void TestIpLookup::tricklingServerIsCutByTotalBound()
+{
+    // One byte every 100 ms never trips the stall bound.
+    QTcpServer trickle;
+    QVERIFY(trickle.listen(QHostAddress::LocalHost));
+    QTimer drip;
+    connect(&trickle, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *socket = trickle.nextPendingConnection();
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nIP");
+        connect(&drip, &QTimer::timeout, socket, [socket] { socket->write("A"); });
+        drip.start(100);
+    });
+    LookupLimits limits;
+    limits.connectTimeout = std::chrono::milliseconds(2000);
+    limits.stallTimeout = std::chrono::milliseconds(400);
+    limits.totalTimeout = std::chrono::milliseconds(1200);
+    HttpIpLookup lookup(QStringLiteral("127.0.0.1:%1").arg(trickle.serverPort()), limits);
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(lookup.lookup({}), std::optional<QString>(QString()));
+    QVERIFY2(clock.elapsed() >= 1100 && clock.elapsed() < 3000,
+             qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestIpLookup::abortStopsStalledLookup()

@@ -137,6 +137,7 @@ QString fetch(const QString &host, const ProxySettings &proxy, const std::atomic
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeout.count()));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, long(limits.totalTimeout.count()));
     if (!proxyServer.isEmpty()) {
         curl_easy_setopt(handle, CURLOPT_PROXY, proxyServer.constData());
         // A named proxy comes without a bypass list: no_proxy from the environment must not

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -17,8 +16,11 @@ struct ProxySettings
 struct LookupLimits
 {
     std::chrono::milliseconds connectTimeout{60000};
-    std::chrono::milliseconds stallTimeout{60000}; // transfer given up after this long without a byte
+    std::chrono::milliseconds stallTimeout{
+        60000}; // transfer given up after this long without a byte
     qint64 maxBodyBytes = 1024 * 1024;
+    // A server that trickles a byte just within each stall bound must not hold the schedule.
+    std::chrono::milliseconds totalTimeout{300000};
 };
 
 // The text between the first scanFrom after the first scanFirst and the next scanTo; empty when
@@ -35,8 +37,8 @@ QString requestAddress(const QString &url, const ProxySettings &proxy);
 
 // One GET of the lookup page and the extraction of the address. Blocks; meant for a worker
 // thread. Every failure (and an abort) gives the empty text.
-QString fetchPublicIp(const QString &host, const ProxySettings &proxy, const std::atomic_bool &abort,
-                      const LookupLimits &limits = {});
+QString fetchPublicIp(const QString &host, const ProxySettings &proxy,
+                      const std::atomic_bool &abort, const LookupLimits &limits = {});
 
 // The lookup as the IP check sees it.
 class IpLookupService

@@ -115,7 +115,8 @@ protected:
     Command prepare(quint16 port) override;
 };
 
-// Accepts TCP connections and never answers: a server that hangs after the connect.
+// Accepts TCP connections and never answers: a server that hangs after the connect. In-process;
+// the kernel completes connections into the backlog even while no event loop runs.
 class StallServer
 {
 public:
