@@ -2,6 +2,7 @@
 #include "monitor/checkinterval.h"
 #include "monitor/connectionstate.h"
 #include "monitor/ipcheck.h"
+#include "support/fakenetwork.h"
 
 #include <QTimer>
 #include <QtTest>
@@ -47,32 +48,6 @@ public:
         previous = address;
     }
     void setCheckRunning(bool running) override { runningStates << running; }
-};
-
-class FakeConnection : public ConnectionState
-{
-public:
-    bool connected = true;
-    int requests = 0;
-    void requestConnection() override { ++requests; }
-    bool isConnected() override { return connected; }
-};
-
-class FakeLookup : public IpLookupService
-{
-public:
-    std::optional<QString> result = QStringLiteral("203.0.113.7");
-    ProxySettings lastProxy;
-    int calls = 0;
-    std::function<void()> duringLookup;
-    std::optional<QString> lookup(const ProxySettings &proxy) override
-    {
-        ++calls;
-        lastProxy = proxy;
-        if (duringLookup)
-            duringLookup();
-        return result;
-    }
 };
 
 struct Fixture

@@ -1,6 +1,4 @@
-#include "monitor/connectionstate.h"
-#include "monitor/iplookup.h"
-#include "ui/mainwindow.h"
+#include "support/windowfixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,61 +9,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
-
-namespace {
-class FakeConnection : public ConnectionState
-{
-public:
-    bool connected = true;
-    void requestConnection() override {}
-    bool isConnected() override { return connected; }
-};
-
-class FakeLookup : public IpLookupService
-{
-public:
-    QString address = QStringLiteral("203.0.113.7");
-    std::function<void()> duringLookup;
-    int calls = 0;
-    std::optional<QString> lookup(const ProxySettings &) override
-    {
-        ++calls;
-        if (duringLookup)
-            duringLookup();
-        return address;
-    }
-};
-
-// The main window in a temporary program folder, with a fake network.
-struct Program
-{
-    QTemporaryDir folder;
-    FakeConnection connection;
-    FakeLookup lookup;
-    std::unique_ptr<MainWindow> window;
-
-    void start()
-    {
-        window = std::make_unique<MainWindow>(folder.path() + QLatin1Char('/'), connection, lookup);
-        window->show();
-    }
-    bool waitForDeferredStart()
-    {
-        return QTest::qWaitFor([this] { return lookup.calls > 0; }, 5000);
-    }
-    template <typename T> T *field(const char *name) const
-    {
-        return window->findChild<T *>(QLatin1String(name));
-    }
-    QStringList logLines() const
-    {
-        return field<QPlainTextEdit>("Memo2")->toPlainText().split(QLatin1Char('\n'),
-                                                                   Qt::SkipEmptyParts);
-    }
-    QString logFile() const { return folder.filePath(QStringLiteral("QuilmIP.txt")); }
-};
-
-} // namespace
 
 class TestStartup : public QObject
 {
@@ -86,7 +29,7 @@ static bool endsWithText(const QString &line, const QString &text)
 
 void TestStartup::deferredStartRunsFirstCheck()
 {
-    Program p;
+    WindowFixture p;
     p.start();
     QVERIFY(p.window->windowTitle() !=
             QStringLiteral("QuilmIP 5.00")); // not before the deferred start
@@ -115,7 +58,7 @@ void TestStartup::deferredStartRunsFirstCheck()
 
 void TestStartup::unreadableLogBookDoesNotStopTheJob()
 {
-    Program p;
+    WindowFixture p;
     QVERIFY(QDir(p.folder.path()).mkdir(QStringLiteral("QuilmIP.txt")));
     p.start();
     QVERIFY(p.waitForDeferredStart());
@@ -125,7 +68,7 @@ void TestStartup::unreadableLogBookDoesNotStopTheJob()
 
 void TestStartup::tileShowsRunningCheck()
 {
-    Program p;
+    WindowFixture p;
     bool tileEnabledDuringCheck = true;
     p.lookup.duringLookup = [&] {
         tileEnabledDuringCheck = p.field<QPushButton>("AdvMetroTile5")->isEnabled();
@@ -142,7 +85,7 @@ void TestStartup::tileShowsRunningCheck()
 
 void TestStartup::periodicTickReturnsToLogoPage()
 {
-    Program p;
+    WindowFixture p;
     p.start();
     QVERIFY(p.waitForDeferredStart());
     auto *pages = p.field<QStackedWidget>("AdvPageControl1");
@@ -158,7 +101,7 @@ void TestStartup::periodicTickReturnsToLogoPage()
 
 void TestStartup::closeSavesLogBook()
 {
-    Program p;
+    WindowFixture p;
     p.start();
     QVERIFY(p.waitForDeferredStart());
     QSignalSpy closed(p.window.get(), &MainWindow::closed);
@@ -166,7 +109,7 @@ void TestStartup::closeSavesLogBook()
     QCOMPARE(closed.count(), 1);
     QVERIFY(!p.window->checkTimer().isActive());
 
-    QFile file(p.logFile());
+    QFile file(p.folder.filePath(QStringLiteral("QuilmIP.txt")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString saved = QString::fromUtf8(file.readAll());
     QVERIFY(saved.endsWith(QStringLiteral(" Programm wurde beendet\r\n")));

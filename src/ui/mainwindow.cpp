@@ -10,8 +10,11 @@
 #include "ui_mainwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTime>
 
@@ -53,6 +56,7 @@ MainWindow::MainWindow(QString appPath, ConnectionState &connection, IpLookupSer
         connect(m_tray, &TrayIcon::closeRequested, this, &QWidget::close);
     }
     createActions();
+    styleWidgets();
     connect(ui->btnlogbuchleeren, &QPushButton::clicked, this, &MainWindow::btnlogbuchleerenClick);
     connect(ui->AdvMetroTile12, &QPushButton::clicked, this, &MainWindow::AdvMetroTile12Click);
     FormCreate();
@@ -114,6 +118,100 @@ void MainWindow::createActions()
     }
 }
 
+void MainWindow::styleWidgets()
+{
+    QFont windowFont = font();
+    windowFont.setPixelSize(13);
+    setFont(windowFont);
+    QFont addressFont = ui->lblIPAdresse->font();
+    addressFont.setPixelSize(24);
+    ui->lblIPAdresse->setFont(addressFont);
+    QFont clockFont(QStringLiteral("Monospace"));
+    clockFont.setStyleHint(QFont::TypeWriter);
+    clockFont.setBold(true);
+    clockFont.setPixelSize(20);
+    ui->VrClock1->setFont(clockFont);
+    ui->VrClock1->setAutoFillBackground(true);
+
+    const QColor highlight = palette().color(QPalette::Highlight);
+    const struct
+    {
+        QPushButton *tile;
+        QColor face;
+    } tiles[] = {
+        {ui->AdvMetroTile5, QColor(0x00, 0x80, 0x00)},
+        {ui->AdvMetroTile6, QColor(0x80, 0x80, 0x00)},
+        {ui->AdvMetroTile7, QColor(0x80, 0x00, 0x80)},
+        {ui->AdvMetroTile8, QColor(0x80, 0x40, 0x40)},
+        {ui->AdvMetroTile4, highlight},
+        {ui->AdvMetroTile9, highlight},
+        {ui->AdvMetroTile10, highlight},
+        {ui->AdvMetroTile11, highlight},
+        {ui->AdvMetroTile3, highlight},
+        {ui->AdvMetroTile1, QColor(0x80, 0x00, 0x00)},
+        {ui->btnlogbuchleeren, highlight},
+        {ui->AdvMetroTile12, highlight},
+    };
+    for (const auto &tile : tiles)
+        tile.tile->setStyleSheet(tileStyleSheet(tile.face, highlight));
+
+    QFrame *swatches[] = {ui->Shape1, ui->Shape2, ui->Shape3, ui->Shape4, ui->Shape5, ui->Shape6};
+    for (int i = 0; i < 6; ++i) {
+        swatches[i]->setAutoFillBackground(true);
+        QPalette swatchPalette = swatches[i]->palette();
+        swatchPalette.setColor(QPalette::Window, colorFromValue(swatchColorValues[i]));
+        swatches[i]->setPalette(swatchPalette);
+        swatches[i]->installEventFilter(this);
+    }
+    for (QWidget *clickable :
+         {static_cast<QWidget *>(ui->Label21), static_cast<QWidget *>(ui->lblprogrammversion),
+          static_cast<QWidget *>(ui->lblinternetverbindung), static_cast<QWidget *>(ui->Image1)})
+        clickable->installEventFilter(this);
+}
+
+void MainWindow::setcolors(int value)
+{
+    m_accentValue = value;
+    const QColor accent = colorFromValue(value);
+    QPalette windowPalette = palette();
+    windowPalette.setColor(QPalette::WindowText, Qt::white);
+    windowPalette.setColor(QPalette::Text, Qt::white);
+    windowPalette.setColor(QPalette::Window, accent);
+    windowPalette.setColor(QPalette::Base, accent);
+    setPalette(windowPalette);
+    QWidget *panels[] = {ui->AdvPanel1, ui->AdvPanel2, ui->AdvPanel3, ui->AdvPanel4, ui->AdvPanel5,
+                         ui->AdvPanel6, ui->AdvPanel7, ui->AdvPanel8, ui->AdvPanel9, ui->VrClock1};
+    for (QWidget *panel : panels) {
+        panel->setAutoFillBackground(true);
+        QPalette panelPalette = panel->palette();
+        panelPalette.setColor(QPalette::Window, accent);
+        panel->setPalette(panelPalette);
+    }
+    // The proxy fields keep the system's colours.
+    for (QWidget *field : {ui->edtProxyserver, ui->edtProxyUser, ui->edtProxyPassword})
+        field->setPalette(QApplication::palette(field));
+    storeAccentColor(value);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return QMainWindow::eventFilter(watched, event);
+    const QFrame *swatches[] = {ui->Shape1, ui->Shape2, ui->Shape3,
+                                ui->Shape4, ui->Shape5, ui->Shape6};
+    for (int i = 0; i < 6; ++i) {
+        if (watched == swatches[i]) {
+            runShowingErrors(this, [this, i] { setcolors(swatchColorValues[i]); });
+            return true;
+        }
+    }
+    if (watched == ui->Image1)
+        Image1Click();
+    else
+        lblprogrammversionClick();
+    return false;
+}
+
 void MainWindow::FormCreate()
 {
     // The pages' tabs do not exist in a stacked widget; the logo page comes first.
@@ -133,6 +231,8 @@ void MainWindow::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
     FormShow();
 }
 
@@ -159,7 +259,7 @@ void MainWindow::Timer1Timer()
     runShowingErrors(this, [this] { m_logBook.load(); });
     m_ipCheck.setStartRun(1);
     appendLog(QStringLiteral(" Programmstart"));
-    applyCheckInterval(m_timer2, ui->AdvSpinEdit1->value());
+    applyCheckInterval(m_timer2, ui->AdvSpinEdit1->minutes());
     m_timer2.start();
     if (ui->CheckBox1->isChecked())
         hideMainForm();
@@ -260,7 +360,7 @@ void MainWindow::btnlogbuchleerenClick()
 void MainWindow::AdvMetroTile12Click()
 {
     ui->edtemailName->setText(userRecordSenderName().trimmed());
-    applyCheckInterval(m_timer2, ui->AdvSpinEdit1->value());
+    applyCheckInterval(m_timer2, ui->AdvSpinEdit1->minutes());
 }
 
 void MainWindow::tickClock()

@@ -2,6 +2,7 @@
 
 #include "log/logbook.h"
 #include "monitor/ipcheck.h"
+#include "ui/windowstyle.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -40,6 +41,11 @@ public:
     void showMainForm();
     void hideMainForm();
 
+    // Applies the accent colour (a stored colour value) to the panels and the clock, and
+    // stores it.
+    void setcolors(int value);
+    int accentColorValue() const { return m_accentValue; }
+
 signals:
     // The close handler has run; the application ends.
     void closed();
@@ -48,9 +54,11 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createActions();
+    void styleWidgets();
     void FormCreate();
     void FormShow();
     void Timer1Timer();
@@ -69,7 +77,10 @@ private:
 
     // Steps of subsystems that are not built yet; they keep their place in the start-up order.
     void bootstrapDatabase() {}
-    void loadSettings() {}
+    void loadSettings() { setcolors(defaultAccentValue); }
+    void storeAccentColor(int) {}
+    void lblprogrammversionClick() {}
+    void Image1Click() {}
     void saveSettings() {}
     void checkForUpdate() {}
     QString userRecordSenderName() const { return {}; }
@@ -97,6 +108,7 @@ private:
     QString m_trayTip = QStringLiteral("QuilmIP");
     TrayIcon *m_tray = nullptr;
     bool m_shown = false;
+    int m_accentValue = defaultAccentValue;
 
     QAction *ActAktualisieren = nullptr;
     QAction *ActBenachrichtigen = nullptr;
