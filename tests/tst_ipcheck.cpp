@@ -28,6 +28,7 @@ public:
     QStringList log;
     int notifications = 0;
     RunOutcome outcome = RunOutcome::Completes;
+    bool pending = false;
     QList<bool> runningStates;
 
     void setConnectionStatus(const QString &text) override { connectionStatus = text; }
@@ -47,6 +48,7 @@ public:
             throw AppError(QStringLiteral("Verbindung abgelehnt"));
         previous = address;
     }
+    bool notificationPending() const override { return pending; }
     void setCheckRunning(bool running) override { runningStates << running; }
 };
 
@@ -184,27 +186,35 @@ void TestIpCheck::compareBranch_data()
 {
     QTest::addColumn<QString>("previous");
     QTest::addColumn<QString>("found");
+    QTest::addColumn<bool>("pending");
     QTest::addColumn<int>("expectedNotifications");
 
-    QTest::newRow("equal") << QStringLiteral("203.0.113.7") << QStringLiteral("203.0.113.7") << 0;
+    QTest::newRow("equal") << QStringLiteral("203.0.113.7") << QStringLiteral("203.0.113.7")
+                           << false << 0;
     QTest::newRow("different") << QStringLiteral("198.51.100.1") << QStringLiteral("203.0.113.7")
-                               << 1;
-    QTest::newRow("first run, nothing stored") << QString() << QStringLiteral("203.0.113.7") << 1;
-    QTest::newRow("both empty") << QString() << QString() << 0;
-    QTest::newRow("lookup failed") << QStringLiteral("203.0.113.7") << QString() << 1;
+                               << false << 1;
+    QTest::newRow("first run, nothing stored")
+        << QString() << QStringLiteral("203.0.113.7") << false << 1;
+    QTest::newRow("both empty") << QString() << QString() << false << 0;
+    QTest::newRow("lookup failed") << QStringLiteral("203.0.113.7") << QString() << false << 1;
     QTest::newRow("leading blank differs")
-        << QStringLiteral("203.0.113.7") << QStringLiteral(" 203.0.113.7") << 1;
-    QTest::newRow("case-sensitive") << QStringLiteral("fe80::a") << QStringLiteral("FE80::A") << 1;
+        << QStringLiteral("203.0.113.7") << QStringLiteral(" 203.0.113.7") << false << 1;
+    QTest::newRow("equal, earlier run failed")
+        << QStringLiteral("203.0.113.7") << QStringLiteral("203.0.113.7") << true << 1;
+    QTest::newRow("case-sensitive")
+        << QStringLiteral("fe80::a") << QStringLiteral("FE80::A") << false << 1;
 }
 
 void TestIpCheck::compareBranch()
 {
     QFETCH(QString, previous);
     QFETCH(QString, found);
+    QFETCH(bool, pending);
     QFETCH(int, expectedNotifications);
 
     Fixture f;
     f.view.previous = previous;
+    f.view.pending = pending;
     f.lookup.result = found;
     f.check.execute();
     QCOMPARE(f.view.notifications, expectedNotifications);

@@ -77,6 +77,7 @@ void IpCheck::runStartBranch()
 
 void IpCheck::runCompareBranch()
 {
-    if (m_view.currentAddress() != m_view.previousAddress())
+    // A failed notification is tried again until one completes, even for an unchanged address.
+    if (m_view.currentAddress() != m_view.previousAddress() || m_view.notificationPending())
         m_view.runNotification();
 }

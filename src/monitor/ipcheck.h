@@ -22,6 +22,8 @@ public:
     virtual void appendLog(const QString &text) = 0;
     // The notification run; its errors end the check and reach whoever started it.
     virtual void runNotification() = 0;
+    // A notification failed and none has completed since.
+    virtual bool notificationPending() const = 0;
     // Shows on the tile that a check is running.
     virtual void setCheckRunning(bool running) = 0;
 };

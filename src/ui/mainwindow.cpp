@@ -6,6 +6,7 @@
 #include "monitor/connectionstate.h"
 #include "ui/artwork.h"
 #include "ui/errordisplay.h"
+#include "ui/fieldchannels.h"
 #include "ui/trayicon.h"
 #include "ui_mainwindow.h"
 
@@ -21,7 +22,6 @@
 namespace {
 // The maker's notice in the caption, between the product version and the version date.
 constexpr const char *makersNotice = " \u2013 \u00a9 QUILM Software \u2013 Version vom ";
-constexpr int trayTipMaxLength = 127;
 
 std::unique_ptr<Ui::MainWindow> setUpForm(QMainWindow *form)
 {
@@ -32,10 +32,12 @@ std::unique_ptr<Ui::MainWindow> setUpForm(QMainWindow *form)
 } // namespace
 
 MainWindow::MainWindow(QString appPath, ConnectionState &connection, IpLookupService &lookup,
-                       QWidget *parent)
+                       NotificationChannels *channels, QWidget *parent)
     : QMainWindow(parent), ui(setUpForm(this)), m_appPath(std::move(appPath)),
       m_logBook(*ui->Memo2->document(), m_appPath + QStringLiteral("QuilmIP.txt")),
-      m_ipCheck(*this, connection, lookup), m_connection(connection)
+      m_ipCheck(*this, connection, lookup), m_connection(connection),
+      m_fieldChannels(channels ? nullptr : std::make_unique<FieldChannels>(*ui)),
+      m_notificationRun(*this, channels ? *channels : *m_fieldChannels, m_appPath)
 {
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     m_timer1.setInterval(1000);
@@ -306,7 +308,7 @@ void MainWindow::ActAktualisierenExecute()
 
 void MainWindow::ActBenachrichtigenExecute()
 {
-    runShowingErrors(this, [this] { runNotification(); });
+    runShowingErrors(this, [this] { m_notificationRun.execute(); });
 }
 
 void MainWindow::ActEinstellungenExecute()
@@ -366,56 +368,4 @@ void MainWindow::AdvMetroTile12Click()
 void MainWindow::tickClock()
 {
     ui->VrClock1->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-}
-
-void MainWindow::setConnectionStatus(const QString &text)
-{
-    ui->lblinternetverbindung->setText(text);
-}
-
-QString MainWindow::currentAddress() const
-{
-    return ui->lblIPAdresse->text();
-}
-
-void MainWindow::setCurrentAddress(const QString &address)
-{
-    ui->lblIPAdresse->setText(address);
-}
-
-QString MainWindow::previousAddress() const
-{
-    return ui->lblvorherigeIP->text();
-}
-
-bool MainWindow::informOnStart() const
-{
-    return ui->CheckBox2->isChecked();
-}
-
-ProxySettings MainWindow::proxySettings() const
-{
-    return {ui->edtProxyserver->text(), ui->edtProxyUser->text(), ui->edtProxyPassword->text()};
-}
-
-void MainWindow::setTrayTip(const QString &tip)
-{
-    m_trayTip = tip.left(trayTipMaxLength);
-    if (m_tray)
-        m_tray->setTip(m_trayTip);
-}
-
-void MainWindow::appendLog(const QString &text)
-{
-    m_logBook.append(text);
-}
-
-void MainWindow::runNotification()
-{
-    // The notification run is not built yet.
-}
-
-void MainWindow::setCheckRunning(bool running)
-{
-    ActAktualisieren->setEnabled(!running);
 }

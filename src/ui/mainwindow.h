@@ -2,6 +2,7 @@
 
 #include "log/logbook.h"
 #include "monitor/ipcheck.h"
+#include "notify/notificationrun.h"
 #include "ui/windowstyle.h"
 
 #include <QMainWindow>
@@ -18,20 +19,22 @@ class MainWindow;
 }
 
 // Form1: the main window. Its labels and fields are the program's working state.
-class MainWindow : public QMainWindow, private IpCheckView
+class MainWindow : public QMainWindow, private IpCheckView, private NotificationView
 {
     Q_OBJECT
 
 public:
-    // appPath is the program folder with a trailing separator.
+    // appPath is the program folder with a trailing separator. Without channels the window
+    // notifies through FTP and SMTP as its fields say.
     MainWindow(QString appPath, ConnectionState &connection, IpLookupService &lookup,
-               QWidget *parent = nullptr);
+               NotificationChannels *channels = nullptr, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     const QString &appPath() const { return m_appPath; }
     // The text for the tray icon's tooltip, kept here until the tray icon exists.
     const QString &trayTip() const { return m_trayTip; }
     IpCheck &ipCheck() { return m_ipCheck; }
+    NotificationRun &notificationRun() { return m_notificationRun; }
     LogBook &logBook() { return m_logBook; }
     QTimer &checkTimer() { return m_timer2; }
     bool hasTray() const { return m_tray != nullptr; }
@@ -85,23 +88,32 @@ private:
     void checkForUpdate() {}
     QString userRecordSenderName() const { return {}; }
 
-    // IpCheckView
-    void setConnectionStatus(const QString &text) override;
+    // IpCheckView and NotificationView
     QString currentAddress() const override;
+    void appendLog(const QString &text) override;
+    void setConnectionStatus(const QString &text) override;
     void setCurrentAddress(const QString &address) override;
     QString previousAddress() const override;
     bool informOnStart() const override;
     ProxySettings proxySettings() const override;
     void setTrayTip(const QString &tip) override;
-    void appendLog(const QString &text) override;
     void runNotification() override;
+    bool notificationPending() const override;
     void setCheckRunning(bool running) override;
+    void setPreviousAddress(const QString &address) override;
+    void setSince(const QString &stamp) override;
+    bool ftpEnabled() const override;
+    bool mailEnabled() const override;
+    void saveLog() override;
+    void setNotificationRunning(bool running) override;
 
     std::unique_ptr<Ui::MainWindow> ui;
     QString m_appPath;
     LogBook m_logBook;
     IpCheck m_ipCheck;
     ConnectionState &m_connection;
+    std::unique_ptr<NotificationChannels> m_fieldChannels;
+    NotificationRun m_notificationRun;
     QTimer m_timer1;
     QTimer m_timer2;
     QTimer m_clockTimer;

@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
-
 #include <algorithm>
 
 namespace {

@@ -1,0 +1,106 @@
+#include "notify/notificationrun.h"
+
+#include "core/apperror.h"
+#include "core/fileio.h"
+#include "log/logbook.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+namespace {
+constexpr int minimumAddressLength = 8;
+
+bool holdsControlCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+} // namespace
+
+NotificationRun::NotificationRun(NotificationView &view, NotificationChannels &channels,
+                                 QString appPath, AnsiCodec codec)
+    : m_view(view), m_channels(channels), m_appPath(std::move(appPath)), m_codec(std::move(codec))
+{}
+
+void NotificationRun::execute()
+{
+    if (m_running) {
+        m_queued = true;
+        return;
+    }
+    m_running = true;
+    m_view.setNotificationRunning(true);
+    try {
+        runOnce();
+    } catch (...) {
+        m_running = false;
+        m_view.setNotificationRunning(false);
+        runQueued();
+        throw;
+    }
+    m_running = false;
+    m_view.setNotificationRunning(false);
+    runQueued();
+}
+
+void NotificationRun::runQueued()
+{
+    if (!m_queued)
+        return;
+    m_queued = false;
+    // Its requester has gone on long ago; a failure is in the log book and retried by the check.
+    QTimer::singleShot(0, [this] {
+        try {
+            execute();
+        } catch (...) {
+        }
+    });
+}
+
+void NotificationRun::runOnce()
+{
+    const QString address = m_view.currentAddress();
+    const qsizetype nul = address.indexOf(QChar(u'\0'));
+    if (address.left(nul < 0 ? address.size() : nul).size() < minimumAddressLength)
+        throw SilentAbort();
+    try {
+        deliver(address);
+    } catch (const AppError &error) {
+        m_pendingFailure = true;
+        m_view.appendLog(QStringLiteral(" Benachrichtigung fehlgeschlagen: ") + error.message());
+        throw;
+    }
+    // Delivered: a log book that cannot be saved must not send the notice again.
+    m_pendingFailure = false;
+    m_view.saveLog();
+}
+
+void NotificationRun::deliver(const QString &address)
+{
+    // A line break would become a header line of the e-mail or a command to the FTP server.
+    if (holdsControlCharacter(address))
+        throw AppError(QStringLiteral("Die IP-Adresse enthält Steuerzeichen und wird nicht "
+                                      "weitergegeben."));
+    m_view.setPreviousAddress(address);
+    m_view.setSince(LogBook::timeStamp(QDateTime::currentDateTime()));
+    writeAddressFile(address);
+    if (m_view.ftpEnabled()) {
+        m_channels.uploadAddressFile(addressFilePath());
+        m_view.appendLog(QStringLiteral(" FTP-Upload ok"));
+    }
+    if (m_view.mailEnabled()) {
+        m_channels.sendMail(address);
+        m_view.appendLog(QStringLiteral(" Email gesendet"));
+    }
+}
+
+void NotificationRun::writeAddressFile(const QString &address) const
+{
+    // No byte-order mark, also on a UTF-8 system: programs that fetch the file want the address
+    // as its first bytes.
+    const QByteArray bytes = m_codec.encode(address) + QByteArrayLiteral("\r\n");
+    int err = 0;
+    if (!writeFileAtomically(addressFilePath(), bytes, FileAccess::Default, err))
+        throw AppError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2")
+                           .arg(addressFilePath(), systemErrorText(err)));
+}

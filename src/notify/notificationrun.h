@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/ansicodec.h"
+
+#include <QString>
+
+// The window's fields and services that the notification run reads and writes.
+class NotificationView
+{
+public:
+    virtual ~NotificationView() = default;
+    virtual QString currentAddress() const = 0;                  // lblIPAdresse
+    virtual void setPreviousAddress(const QString &address) = 0; // lblvorherigeIP
+    virtual void setSince(const QString &stamp) = 0;             // lblseit
+    virtual bool ftpEnabled() const = 0;                         // CheckBox4
+    virtual bool mailEnabled() const = 0;                        // CheckBox3
+    virtual void appendLog(const QString &text) = 0;
+    virtual void saveLog() = 0;
+    // Shows on the tile that a run is in progress.
+    virtual void setNotificationRunning(bool running) = 0;
+};
+
+// The two channels, configured from the window's fields when they run. Both block the caller
+// without freezing the window and throw AppError with the reason.
+class NotificationChannels
+{
+public:
+    virtual ~NotificationChannels() = default;
+    virtual void uploadAddressFile(const QString &path) = 0;
+    virtual void sendMail(const QString &address) = 0;
+};
+
+// ActBenachrichtigenExecute: declares the shown address notified, writes IP.txt, uploads it,
+// mails it and saves the log book.
+class NotificationRun
+{
+public:
+    NotificationRun(NotificationView &view, NotificationChannels &channels, QString appPath,
+                    AnsiCodec codec = AnsiCodec());
+
+    // Runs now, or right after the run in progress (at most one waits). Throws SilentAbort for
+    // an address shorter than 8 characters, AppError when a step fails.
+    void execute();
+
+    // A run failed after its guard and no run has completed since: the next check must
+    // notify even though the address did not change.
+    bool hasPendingFailure() const { return m_pendingFailure; }
+
+    QString addressFilePath() const { return m_appPath + QStringLiteral("IP.txt"); }
+
+private:
+    void runOnce();
+    void deliver(const QString &address);
+    void writeAddressFile(const QString &address) const;
+    void runQueued();
+
+    NotificationView &m_view;
+    NotificationChannels &m_channels;
+    QString m_appPath;
+    AnsiCodec m_codec;
+    bool m_running = false;
+    bool m_queued = false;
+    bool m_pendingFailure = false;
+};

@@ -1,0 +1,248 @@
+#include "core/apperror.h"
+#include "notify/notificationrun.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+
+namespace {
+class FakeView : public NotificationView
+{
+public:
+    QString address = QStringLiteral("203.0.113.7");
+    QString previous = QStringLiteral("198.51.100.1");
+    QString since;
+    bool ftp = true;
+    bool mail = true;
+    QStringList log;
+    int saves = 0;
+
+    QString currentAddress() const override { return address; }
+    void setPreviousAddress(const QString &value) override { previous = value; }
+    void setSince(const QString &stamp) override { since = stamp; }
+    bool ftpEnabled() const override { return ftp; }
+    bool mailEnabled() const override { return mail; }
+    void appendLog(const QString &text) override { log << text; }
+    void saveLog() override { ++saves; }
+    void setNotificationRunning(bool) override {}
+};
+
+class FakeChannels : public NotificationChannels
+{
+public:
+    bool ftpFails = false;
+    bool mailFails = false;
+    QStringList calls;
+    QByteArray uploadedBytes;
+    std::function<void()> duringUpload;
+
+    void uploadAddressFile(const QString &path) override
+    {
+        calls << QStringLiteral("ftp");
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            uploadedBytes = file.readAll();
+        if (duringUpload)
+            duringUpload();
+        if (ftpFails)
+            throw AppError(QStringLiteral("530 Login incorrect."));
+    }
+    void sendMail(const QString &) override
+    {
+        calls << QStringLiteral("mail");
+        if (mailFails)
+            throw AppError(QStringLiteral("550 5.1.1 Empfänger unbekannt"));
+    }
+};
+
+struct Fixture
+{
+    QTemporaryDir folder;
+    FakeView view;
+    FakeChannels channels;
+    NotificationRun run{view, channels, folder.path() + QLatin1Char('/'), AnsiCodec("UTF-8")};
+
+    QByteArray addressFile() const
+    {
+        QFile file(run.addressFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+} // namespace
+
+class TestNotificationRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void guardRefusesShortAddressSilently_data();
+    void guardRefusesShortAddressSilently();
+    void completedRun();
+    void failureTable_data();
+    void failureTable();
+    void controlCharacterRefusedBeforeAnythingIsWritten();
+    void unwritableAddressFile();
+    void runRequestedDuringRunFollowsIt();
+};
+
+void TestNotificationRun::guardRefusesShortAddressSilently_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("7 characters") << QStringLiteral("1.2.3.4") << false;
+    QTest::newRow("8 characters") << QStringLiteral("10.0.0.1") << true;
+    QTest::newRow("NUL within the first 8")
+        << QStringLiteral("1.2.3").append(QChar(u'\0')).append(QStringLiteral("4567")) << false;
+}
+
+void TestNotificationRun::guardRefusesShortAddressSilently()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, passes);
+    Fixture f;
+    f.view.address = address;
+    f.view.ftp = f.view.mail = false;
+    if (passes) {
+        f.run.execute();
+        QCOMPARE(f.view.previous, address);
+        return;
+    }
+    QVERIFY_THROWS_EXCEPTION(SilentAbort, f.run.execute());
+    QCOMPARE(f.view.previous, QStringLiteral("198.51.100.1"));
+    QVERIFY(f.view.since.isEmpty());
+    QVERIFY(!QFile::exists(f.run.addressFilePath()));
+    QVERIFY(f.view.log.isEmpty());
+    QCOMPARE(f.view.saves, 0);
+    QVERIFY(!f.run.hasPendingFailure());
+}
+
+void TestNotificationRun::completedRun()
+{
+    Fixture f;
+    f.run.execute();
+    QCOMPARE(f.view.previous, QStringLiteral("203.0.113.7"));
+    QVERIFY(!f.view.since.isEmpty());
+    // Exactly the address and CR LF, without a byte-order mark.
+    QCOMPARE(f.addressFile(), QByteArray("203.0.113.7\r\n"));
+    QCOMPARE(f.channels.uploadedBytes, QByteArray("203.0.113.7\r\n"));
+    QCOMPARE(f.channels.calls, (QStringList{"ftp", "mail"}));
+    QCOMPARE(f.view.log, (QStringList{" FTP-Upload ok", " Email gesendet"}));
+    QCOMPARE(f.view.saves, 1);
+}
+
+void TestNotificationRun::failureTable_data()
+{
+    QTest::addColumn<bool>("ftp");
+    QTest::addColumn<bool>("mail");
+    QTest::addColumn<bool>("ftpFails");
+    QTest::addColumn<bool>("mailFails");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<int>("saves");
+
+    const QString ftpOk = QStringLiteral(" FTP-Upload ok");
+    const QString mailOk = QStringLiteral(" Email gesendet");
+    const QString ftpFailed =
+        QStringLiteral(" Benachrichtigung fehlgeschlagen: 530 Login incorrect.");
+    const QString mailFailed =
+        QStringLiteral(" Benachrichtigung fehlgeschlagen: 550 5.1.1 Empfänger unbekannt");
+    QTest::newRow("both channels off")
+        << false << false << false << false << QStringList{} << QStringList{} << 1;
+    QTest::newRow("FTP only") << true << false << false << false << QStringList{"ftp"}
+                              << QStringList{ftpOk} << 1;
+    QTest::newRow("e-mail only") << false << true << false << false << QStringList{"mail"}
+                                 << QStringList{mailOk} << 1;
+    QTest::newRow("FTP fails, no e-mail")
+        << true << true << true << false << QStringList{"ftp"} << QStringList{ftpFailed} << 0;
+    QTest::newRow("e-mail fails after FTP")
+        << true << true << false << true << QStringList{"ftp", "mail"}
+        << QStringList{ftpOk, mailFailed} << 0;
+}
+
+void TestNotificationRun::failureTable()
+{
+    QFETCH(bool, ftp);
+    QFETCH(bool, mail);
+    QFETCH(bool, ftpFails);
+    QFETCH(bool, mailFails);
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, log);
+    QFETCH(int, saves);
+
+    Fixture f;
+    f.view.ftp = ftp;
+    f.view.mail = mail;
+    f.channels.ftpFails = ftpFails;
+    f.channels.mailFails = mailFails;
+    const bool fails = ftpFails || mailFails;
+    bool thrown = false;
+    try {
+        f.run.execute();
+    } catch (const AppError &) {
+        thrown = true;
+    }
+    QCOMPARE(thrown, fails);
+    QCOMPARE(f.channels.calls, calls);
+    QCOMPARE(f.view.log, log);
+    QCOMPARE(f.view.saves, saves);
+    // Labels and IP.txt are done before the channels, whatever happens there.
+    QCOMPARE(f.view.previous, QStringLiteral("203.0.113.7"));
+    QCOMPARE(f.addressFile(), QByteArray("203.0.113.7\r\n"));
+    QCOMPARE(f.run.hasPendingFailure(), fails);
+
+    // The next run that gets through clears the failure.
+    f.channels.ftpFails = f.channels.mailFails = false;
+    f.run.execute();
+    QVERIFY(!f.run.hasPendingFailure());
+}
+
+void TestNotificationRun::controlCharacterRefusedBeforeAnythingIsWritten()
+{
+    Fixture f;
+    f.view.address = QStringLiteral("203.0.113.7\r\nRCPT TO:<x@y>");
+    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
+    QCOMPARE(f.view.previous, QStringLiteral("198.51.100.1"));
+    QVERIFY(!QFile::exists(f.run.addressFilePath()));
+    QVERIFY(f.channels.calls.isEmpty());
+    QVERIFY(f.run.hasPendingFailure());
+}
+
+void TestNotificationRun::unwritableAddressFile()
+{
+    FakeView view;
+    FakeChannels channels;
+    NotificationRun run(view, channels, QStringLiteral("/nonexistent-folder/"));
+    try {
+        run.execute();
+        QFAIL("the run must fail");
+    } catch (const AppError &error) {
+        QVERIFY2(error.message().startsWith(QStringLiteral(
+                     "Datei \"/nonexistent-folder/IP.txt\" kann nicht erstellt werden. ")),
+                 qPrintable(error.message()));
+    }
+    QVERIFY(channels.calls.isEmpty());
+    QCOMPARE(view.saves, 0);
+}
+
+void TestNotificationRun::runRequestedDuringRunFollowsIt()
+{
+    Fixture f;
+    f.view.mail = false;
+    int nested = 0;
+    f.channels.duringUpload = [&] {
+        if (nested++ == 0) {
+            f.run.execute(); // waits for the run in progress
+            f.run.execute(); // at most one waits
+        }
+    };
+    f.run.execute();
+    QCOMPARE(f.channels.calls, QStringList{"ftp"});
+    QTRY_COMPARE(f.channels.calls, (QStringList{"ftp", "ftp"}));
+    QTest::qWait(50);
+    QCOMPARE(f.channels.calls.size(), 2);
+    QCOMPARE(f.view.saves, 2);
+}
+
+QTEST_GUILESS_MAIN(TestNotificationRun)
+#include "tst_notificationrun.moc"
