@@ -3,6 +3,12 @@
 #include <QString>
 
 namespace TestPaths {
-inline QString sourceDir() { return QStringLiteral(QUILMIP_SOURCE_DIR); }
-inline QString programBinary() { return QStringLiteral(QUILMIP_BINARY); }
+inline QString sourceDir()
+{
+    return QStringLiteral(QUILMIP_SOURCE_DIR);
+}
+inline QString programBinary()
+{
+    return QStringLiteral(QUILMIP_BINARY);
+}
 } // namespace TestPaths
