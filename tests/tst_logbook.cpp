@@ -538,6 +538,9 @@ void TestLogBook::decode_data()
                                             << QByteArray("a\x81"
                                                           "b")
                                             << u"a\uFFFDb"_qs;
+    QTest::newRow("CP1252, many undefined bytes")
+        << QByteArray("CP1252") << QByteArray(100, '\x81') + "\x80\xFC"
+        << QString(100, QChar::ReplacementCharacter) + u"€ü"_qs;
     QTest::newRow("EUC-JP, cut off")
         << QByteArray("EUC-JP") << QByteArray("\xA4\xA2\xA4") << u"あ\uFFFD"_qs;
 }
@@ -560,9 +563,12 @@ void TestLogBook::encode_data()
     QTest::newRow("no ü in the code page")
         << QByteArray("ISO-8859-7") << u"Startausführung"_qs << QByteArray("Startausf?hrung");
     QTest::newRow("CP1252") << QByteArray("CP1252") << u"€中ä"_qs << QByteArray("\x80?\xE4");
+    const QString astral = QString::fromUtf8("\xF0\x9F\x98\x80");
     QTest::newRow("outside the BMP")
-        << QByteArray("ISO-8859-1") << u"a"_qs + QString::fromUtf8("\xF0\x9F\x98\x80") + u"b"_qs
-        << QByteArray("a?b");
+        << QByteArray("ISO-8859-1") << u"a"_qs + astral + u"b"_qs << QByteArray("a?b");
+    QTest::newRow("many characters missing")
+        << QByteArray("ISO-8859-7") << QString(100, u'ü') + u"a€Ω"_qs + astral
+        << QByteArray(100, '?') + "a\xA4\xD9?";
     QTest::newRow("UTF-8") << QByteArray("UTF-8") << u"ü"_qs << QByteArray("\xC3\xBC");
 }
 

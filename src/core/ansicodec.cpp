@@ -2,10 +2,13 @@
 
 #include <QSysInfo>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -38,17 +41,33 @@ private:
     iconv_t m_cd;
 };
 
-// Runs the whole input through iconv. On a sequence it cannot convert, onInvalid appends the
-// stand-in and returns how many input bytes to skip; then the conversion goes on.
-template <typename OnInvalid>
-QByteArray convert(iconv_t cd, const char *in, size_t inLeft, size_t outGuess, OnInvalid onInvalid)
+// After this many unconvertible sequences a single-byte charset switches to its table: iconv
+// costs a fresh call for each of them, which adds up to seconds in a large text.
+constexpr int invalidLimit = 64;
+
+struct Converted
 {
-    QByteArray out(qsizetype(outGuess) + 16, Qt::Uninitialized);
+    QByteArray out;
+    size_t consumed = 0; // input bytes done; less than all when the limit stopped the run
+};
+
+// Runs the input through iconv. On a sequence it cannot convert, it appends standIn, skips the
+// bytes skipInvalid names and goes on.
+template <typename SkipInvalid>
+Converted convert(iconv_t cd, const char *begin, size_t size, size_t outGuess,
+                  QByteArrayView standIn, bool stopEarly, SkipInvalid skipInvalid)
+{
+    Converted result;
+    QByteArray &out = result.out;
+    out.resize(qsizetype(outGuess) + 16);
     size_t used = 0;
     const auto grow = [&] {
         out.resize(out.size() + out.size() / 2 + 64);
     };
 
+    const char *in = begin;
+    size_t inLeft = size;
+    int invalid = 0;
     bool flushing = false;
     for (;;) {
         char *inPtr = const_cast<char *>(in);
@@ -72,19 +91,50 @@ QByteArray convert(iconv_t cd, const char *in, size_t inLeft, size_t outGuess, O
         }
         if (flushing)
             break;
+        if (stopEarly && ++invalid > invalidLimit)
+            break;
         // EILSEQ, or EINVAL for a sequence cut off at the end.
-        QByteArray standIn;
-        size_t skip = onInvalid(in, inLeft, err, standIn);
-        skip = std::min(std::max<size_t>(skip, 1), inLeft);
+        const size_t skip = std::min(std::max<size_t>(skipInvalid(in, inLeft), 1), inLeft);
         while (size_t(out.size()) - used < size_t(standIn.size()))
             grow();
-        memcpy(out.data() + used, standIn.constData(), size_t(standIn.size()));
+        memcpy(out.data() + used, standIn.data(), size_t(standIn.size()));
         used += size_t(standIn.size());
         in += skip;
         inLeft -= skip;
     }
     out.truncate(qsizetype(used));
-    return out;
+    result.consumed = size - inLeft;
+    return result;
+}
+
+using ByteTable = std::array<char16_t, 256>;
+
+// The character of every byte, when the charset has one byte per character and no shift states
+// (the common "ANSI" code pages). Bytes without a character map to U+FFFD.
+std::optional<ByteTable> singleByteTable(const QByteArray &charset)
+{
+    const Iconv iconv(nativeUtf16, charset.constData());
+    if (!iconv.isValid())
+        return std::nullopt;
+    ByteTable table;
+    for (int byte = 0; byte < 256; ++byte) {
+        ::iconv(iconv.handle(), nullptr, nullptr, nullptr, nullptr);
+        char in = char(byte);
+        char16_t out[4];
+        char *inPtr = &in;
+        char *outPtr = reinterpret_cast<char *>(out);
+        size_t inLeft = 1, outLeft = sizeof out;
+        const size_t rc = ::iconv(iconv.handle(), &inPtr, &inLeft, &outPtr, &outLeft);
+        const size_t units = (sizeof out - outLeft) / 2;
+        if (rc == size_t(-1) && errno == EILSEQ && units == 0) {
+            table[byte] = QChar::ReplacementCharacter;
+            continue;
+        }
+        if (rc == size_t(-1) || units != 1) // a lead byte, a shift, or two characters
+            return std::nullopt;
+        table[byte] = out[0];
+    }
+    return table;
 }
 
 } // namespace
@@ -116,13 +166,31 @@ QString AnsiCodec::decode(const QByteArray &bytes) const
         return QString::fromUtf8(bytes); // a charset iconv does not know: read it as UTF-8
 
     static const char16_t replacement = QChar::ReplacementCharacter;
-    const QByteArray utf16 =
-        convert(iconv.handle(), bytes.constData(), size_t(bytes.size()), size_t(bytes.size()) * 2,
-                [](const char *, size_t, int, QByteArray &standIn) {
-                    standIn = QByteArray(reinterpret_cast<const char *>(&replacement), 2);
-                    return size_t(1);
-                });
-    return QString(reinterpret_cast<const QChar *>(utf16.constData()), utf16.size() / 2);
+    const auto skipOneByte = [](const char *, size_t) {
+        return size_t(1);
+    };
+    const QByteArrayView standIn(reinterpret_cast<const char *>(&replacement), 2);
+    const size_t size = size_t(bytes.size());
+    Converted done =
+        convert(iconv.handle(), bytes.constData(), size, size * 2, standIn, true, skipOneByte);
+    std::optional<ByteTable> table;
+    if (done.consumed < size && !(table = singleByteTable(m_charset))) {
+        const Converted rest =
+            convert(iconv.handle(), bytes.constData() + done.consumed, size - done.consumed,
+                    (size - done.consumed) * 2, standIn, false, skipOneByte);
+        done.out += rest.out;
+        done.consumed = size;
+    }
+
+    QString text(reinterpret_cast<const QChar *>(done.out.constData()), done.out.size() / 2);
+    if (done.consumed < size) {
+        const qsizetype start = text.size();
+        text.resize(start + qsizetype(size - done.consumed));
+        char16_t *out = reinterpret_cast<char16_t *>(text.data()) + start;
+        for (size_t i = done.consumed; i < size; ++i)
+            *out++ = (*table)[uchar(bytes[qsizetype(i)])];
+    }
+    return text;
 }
 
 QByteArray AnsiCodec::encode(const QString &text) const
@@ -136,18 +204,47 @@ QByteArray AnsiCodec::encode(const QString &text) const
     if (!iconv.isValid())
         return text.toUtf8();
 
+    // A character outside the BMP is one '?' for both of its halves.
+    const auto skipCharacter = [](const char *at, size_t left) {
+        if (left >= 4) {
+            char16_t units[2];
+            memcpy(units, at, 4);
+            if (QChar::isHighSurrogate(units[0]) && QChar::isLowSurrogate(units[1]))
+                return size_t(4);
+        }
+        return size_t(2);
+    };
+    const size_t size = size_t(text.size()) * 2;
     const char *begin = reinterpret_cast<const char *>(text.utf16());
-    const size_t byteCount = size_t(text.size()) * 2;
-    return convert(iconv.handle(), begin, byteCount, size_t(text.size()),
-                   [](const char *at, size_t left, int, QByteArray &standIn) {
-                       standIn = QByteArrayLiteral("?");
-                       // A character outside the BMP is one '?' for both of its halves.
-                       if (left >= 4) {
-                           char16_t units[2];
-                           memcpy(units, at, 4);
-                           if (QChar::isHighSurrogate(units[0]) && QChar::isLowSurrogate(units[1]))
-                               return size_t(4);
-                       }
-                       return size_t(2);
-                   });
+    Converted done =
+        convert(iconv.handle(), begin, size, size_t(text.size()), "?", true, skipCharacter);
+    if (done.consumed == size)
+        return std::move(done.out);
+    const std::optional<ByteTable> table = singleByteTable(m_charset);
+    if (!table) {
+        done.out += convert(iconv.handle(), begin + done.consumed, size - done.consumed,
+                            (size - done.consumed) / 2, "?", false, skipCharacter)
+                        .out;
+        return std::move(done.out);
+    }
+
+    std::vector<qint16> toByte(0x10000, -1);
+    for (int byte = 255; byte >= 0; --byte) // the lowest byte wins where two share a character
+        if ((*table)[byte] != QChar::ReplacementCharacter)
+            toByte[(*table)[byte]] = qint16(byte);
+    QByteArray &out = done.out;
+    const qsizetype used = out.size();
+    const qsizetype first = qsizetype(done.consumed / 2);
+    out.resize(used + text.size() - first);
+    char *next = out.data() + used;
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const qint16 byte = toByte[units[i]];
+        *next++ = byte >= 0 ? char(byte) : '?';
+        if (QChar::isHighSurrogate(units[i]) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(units[i + 1]))
+            ++i;
+    }
+    out.truncate(next - out.constData());
+    return std::move(out);
 }
