@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 #include <memory>
@@ -11,6 +12,15 @@
 // events in a local loop, so the window never freezes. The step receives an abort flag that it
 // must poll. When the application quits meanwhile (which ends every event loop), the step is
 // aborted and awaited, and the result is empty: the step counts as failed.
+// Network steps get a pool of their own: a stalled server must not hold up another step behind
+// it, whatever the number of cores.
+inline QThreadPool &networkThreadPool()
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(8);
+    return pool;
+}
+
 template <typename Work>
 auto runOffUiThread(Work work) -> std::optional<decltype(work(std::declval<std::atomic_bool &>()))>
 {

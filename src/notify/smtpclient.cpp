@@ -1,0 +1,481 @@
+#include "notify/smtpclient.h"
+
+#include "core/fileio.h"
+#include "net/offthread.h"
+
+#include <QList>
+#include <QSysInfo>
+#include <QUrl>
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How often a wait looks at the abort flag.
+constexpr milliseconds pollStep{100};
+// A reply longer than this is no SMTP reply; it ends the session instead of filling the memory.
+constexpr qsizetype maxReplyBytes = 64 * 1024;
+// QUIT after a refusal or after the delivery: the result is settled, so do not wait long.
+constexpr milliseconds quitTimeout{10000};
+
+const QString connectTimeoutText = QStringLiteral("Zeitüberschreitung der Verbindung.");
+const QString readTimeoutText = QStringLiteral("Zeitüberschreitung beim Lesen.");
+const QString writeTimeoutText = QStringLiteral("Zeitüberschreitung beim Senden.");
+
+QString socketErrorText(int err)
+{
+    switch (err) {
+    case ECONNREFUSED:
+        return QStringLiteral("Verbindung abgelehnt.");
+    case ECONNRESET:
+        return QStringLiteral("Die Verbindung wurde vom Server zurückgesetzt.");
+    case ECONNABORTED:
+        return QStringLiteral("Die Verbindung wurde abgebrochen.");
+    case EPIPE:
+        return QStringLiteral("Die Verbindung wurde unterbrochen.");
+    case ENETUNREACH:
+        return QStringLiteral("Das Netzwerk ist nicht erreichbar.");
+    case ENETDOWN:
+        return QStringLiteral("Das Netzwerk ist nicht aktiv.");
+    case EHOSTUNREACH:
+        return QStringLiteral("Keine Route zum Zielrechner.");
+    case ETIMEDOUT:
+        return connectTimeoutText;
+    case EADDRNOTAVAIL:
+        return QStringLiteral("Die angeforderte Adresse kann nicht zugewiesen werden.");
+    default:
+        return systemErrorText(err);
+    }
+}
+
+AppError socketError(int err)
+{
+    return AppError(QStringLiteral("Socket-Fehler # %1: %2").arg(err).arg(socketErrorText(err)));
+}
+
+struct Endpoint
+{
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    int family = 0;
+};
+
+struct LookupResult
+{
+    int rc = 0;
+    int err = 0; // errno for EAI_SYSTEM
+    std::vector<Endpoint> endpoints;
+};
+
+LookupResult lookUp(const QByteArray &host, const QByteArray &service, int flags)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = flags | AI_NUMERICSERV;
+    addrinfo *list = nullptr;
+    LookupResult result;
+    result.rc = ::getaddrinfo(host.constData(), service.constData(), &hints, &list);
+    result.err = errno;
+    if (result.rc != 0)
+        return result;
+    for (const addrinfo *info = list; info; info = info->ai_next) {
+        if (info->ai_addrlen > sizeof(sockaddr_storage))
+            continue;
+        Endpoint endpoint;
+        std::memcpy(&endpoint.address, info->ai_addr, info->ai_addrlen);
+        endpoint.length = info->ai_addrlen;
+        endpoint.family = info->ai_family;
+        result.endpoints.push_back(endpoint);
+    }
+    ::freeaddrinfo(list);
+    return result;
+}
+
+// The name look-up cannot be interrupted: it runs on a thread of its own, which is left to finish
+// by itself when the wait is given up.
+struct PendingLookup
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    LookupResult result;
+};
+
+std::vector<Endpoint> resolve(const QString &host, quint16 port, Clock::time_point deadline,
+                              const std::atomic_bool &abort)
+{
+    QByteArray name = QUrl::toAce(host);
+    if (name.isEmpty())
+        name = host.toUtf8();
+    const QByteArray service = QByteArray::number(port);
+
+    LookupResult result = lookUp(name, service, AI_NUMERICHOST);
+    if (result.rc == EAI_NONAME) {
+        auto pending = std::make_shared<PendingLookup>();
+        try {
+            std::thread([pending, name, service] {
+                LookupResult found = lookUp(name, service, 0);
+                const std::lock_guard lock(pending->mutex);
+                pending->result = std::move(found);
+                pending->done = true;
+                pending->finished.notify_all();
+            }).detach();
+        } catch (const std::system_error &error) {
+            throw socketError(error.code().value());
+        }
+        std::unique_lock lock(pending->mutex);
+        while (!pending->done) {
+            if (abort.load())
+                throw SilentAbort();
+            if (Clock::now() >= deadline)
+                throw AppError(connectTimeoutText);
+            pending->finished.wait_for(
+                lock, std::min<Clock::duration>(pollStep, deadline - Clock::now()));
+        }
+        result = std::move(pending->result);
+    }
+
+    switch (result.rc) {
+    case 0:
+        break;
+    case EAI_SYSTEM:
+        throw socketError(result.err);
+    case EAI_NONAME:
+#ifdef EAI_NODATA
+    case EAI_NODATA:
+#endif
+        throw AppError(QStringLiteral("Host \"%1\" nicht gefunden.").arg(host));
+    case EAI_AGAIN:
+        throw AppError(
+            QStringLiteral("Host \"%1\" nicht gefunden: die Namensauflösung ist vorübergehend "
+                           "gestört.")
+                .arg(host));
+    default:
+        throw AppError(QStringLiteral("Host \"%1\" nicht gefunden: %2")
+                           .arg(host, QString::fromLocal8Bit(::gai_strerror(result.rc))));
+    }
+    if (result.endpoints.empty())
+        throw AppError(QStringLiteral("Host \"%1\" nicht gefunden.").arg(host));
+    return result.endpoints;
+}
+
+struct Reply
+{
+    int code = 0;
+    QList<QByteArray> lines; // as received, without the line end
+
+    QString text() const
+    {
+        QStringList shown;
+        for (const QByteArray &line : lines)
+            shown.append(QString::fromUtf8(line));
+        return shown.join(QLatin1Char('\n'));
+    }
+};
+
+[[noreturn]] void refused(const Reply &reply)
+{
+    throw SmtpReplyError(reply.code, reply.text());
+}
+
+const Reply &expect(const Reply &reply, std::initializer_list<int> codes)
+{
+    if (std::find(codes.begin(), codes.end(), reply.code) == codes.end())
+        refused(reply);
+    return reply;
+}
+
+// A non-blocking TCP connection whose every wait polls the abort flag.
+class Connection
+{
+public:
+    explicit Connection(const std::atomic_bool &abort) : m_abort(abort) {}
+    ~Connection() { close(); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void open(const QString &host, quint16 port, milliseconds timeout)
+    {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        int lastError = ECONNREFUSED;
+        for (const Endpoint &endpoint : resolve(host, port, deadline, m_abort)) {
+            m_fd = ::socket(endpoint.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (m_fd < 0) {
+                lastError = errno;
+                continue;
+            }
+            if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&endpoint.address),
+                          endpoint.length) == 0)
+                return;
+            if (errno == EINPROGRESS) {
+                waitFor(POLLOUT, deadline, connectTimeoutText);
+                int err = 0;
+                socklen_t length = sizeof err;
+                if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &length) != 0)
+                    err = errno;
+                if (err == 0)
+                    return;
+                lastError = err;
+            } else {
+                lastError = errno;
+            }
+            close();
+        }
+        throw socketError(lastError);
+    }
+
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    void write(const QByteArray &bytes, milliseconds timeout)
+    {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        const char *data = bytes.constData();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            const ssize_t sent = ::send(m_fd, data, size_t(left), MSG_NOSIGNAL);
+            if (sent >= 0) {
+                data += sent;
+                left -= sent;
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                waitFor(POLLOUT, deadline, writeTimeoutText);
+            } else if (errno != EINTR) {
+                throw socketError(errno);
+            }
+        }
+    }
+
+    Reply readReply(milliseconds timeout)
+    {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        Reply reply;
+        qsizetype size = 0;
+        for (;;) {
+            const QByteArray line = readLine(deadline);
+            size += line.size();
+            const bool coded = line.size() >= 3 &&
+                               std::all_of(line.begin(), line.begin() + 3,
+                                           [](char c) { return c >= '0' && c <= '9'; }) &&
+                               (line.size() == 3 || line.at(3) == ' ' || line.at(3) == '-');
+            if (!coded || size > maxReplyBytes) {
+                throw AppError(QStringLiteral("Ungültige Antwort des Servers: %1")
+                                   .arg(QString::fromUtf8(line.left(200))));
+            }
+            if (reply.lines.isEmpty())
+                reply.code = line.left(3).toInt();
+            reply.lines.append(line);
+            if (line.size() == 3 || line.at(3) == ' ')
+                return reply;
+        }
+    }
+
+    Reply command(const QByteArray &line, milliseconds timeout)
+    {
+        write(line + "\r\n", timeout);
+        return readReply(timeout);
+    }
+
+private:
+    QByteArray readLine(Clock::time_point deadline)
+    {
+        for (;;) {
+            const qsizetype end = m_received.indexOf('\n');
+            if (end >= 0) {
+                QByteArray line = m_received.left(end);
+                m_received.remove(0, end + 1);
+                if (line.endsWith('\r'))
+                    line.chop(1);
+                return line;
+            }
+            if (m_received.size() > maxReplyBytes) {
+                throw AppError(QStringLiteral("Ungültige Antwort des Servers: %1")
+                                   .arg(QString::fromUtf8(m_received.left(200))));
+            }
+            waitFor(POLLIN, deadline, readTimeoutText);
+            char buffer[4096];
+            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (got > 0)
+                m_received.append(buffer, got);
+            else if (got == 0)
+                throw AppError(QStringLiteral("Die Verbindung wurde vom Server geschlossen."));
+            else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                throw socketError(errno);
+        }
+    }
+
+    // Returns once the socket is ready for events (or has an error or hang-up to report, which
+    // the following call then meets).
+    void waitFor(short events, Clock::time_point deadline, const QString &timeoutText)
+    {
+        for (;;) {
+            if (m_abort.load())
+                throw SilentAbort();
+            const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                throw AppError(timeoutText);
+            pollfd entry{m_fd, events, 0};
+            const int rc = ::poll(&entry, 1, int(std::min(left, pollStep).count()) + 1);
+            if (rc > 0)
+                return;
+            if (rc < 0 && errno != EINTR)
+                throw socketError(errno);
+        }
+    }
+
+    const std::atomic_bool &m_abort;
+    int m_fd = -1;
+    QByteArray m_received;
+};
+
+// Each character up to U+00FF as one byte, any other as a question mark.
+QByteArray eightBit(const QString &text)
+{
+    QByteArray out;
+    for (const char32_t ucs : text.toUcs4())
+        out.append(ucs <= 0xFF ? char(ucs) : '?');
+    return out;
+}
+
+bool offersLogin(const Reply &ehlo)
+{
+    for (qsizetype i = 1; i < ehlo.lines.size(); ++i) {
+        const QByteArray keywordLine = ehlo.lines.at(i).mid(4).trimmed().toUpper();
+        if (!keywordLine.startsWith("AUTH ") && !keywordLine.startsWith("AUTH="))
+            continue;
+        const QList<QByteArray> mechanisms = keywordLine.mid(5).simplified().split(' ');
+        if (mechanisms.contains("LOGIN"))
+            return true;
+    }
+    return false;
+}
+
+void authLogin(Connection &connection, const SmtpSettings &settings)
+{
+    expect(connection.command("AUTH LOGIN", settings.replyTimeout), {334});
+    const Reply user = expect(
+        connection.command(eightBit(settings.user).toBase64(), settings.replyTimeout), {334, 235});
+    if (user.code == 235)
+        return;
+    expect(connection.command(eightBit(settings.password).toBase64(), settings.replyTimeout),
+           {235});
+}
+
+// Line ends made CR LF, a dot doubled at the start of a line, and the closing dot line.
+QByteArray dataBlock(const QByteArray &content)
+{
+    QByteArray out;
+    out.reserve(content.size() + content.size() / 32 + 8);
+    bool lineStart = true;
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        const char c = content.at(i);
+        if (c == '\r' || c == '\n') {
+            out.append("\r\n");
+            if (c == '\r' && i + 1 < content.size() && content.at(i + 1) == '\n')
+                ++i;
+            lineStart = true;
+            continue;
+        }
+        if (lineStart && c == '.')
+            out.append('.');
+        out.append(c);
+        lineStart = false;
+    }
+    if (!lineStart)
+        out.append("\r\n");
+    out.append(".\r\n");
+    return out;
+}
+
+void quit(Connection &connection, const SmtpSettings &settings)
+{
+    try {
+        connection.command("QUIT", std::min(settings.replyTimeout, quitTimeout));
+    } catch (...) {
+        // The outcome is settled; a server that does not say goodbye changes nothing.
+    }
+}
+
+} // namespace
+
+void sendMail(const SmtpSettings &settings, const QString &sender, const QStringList &recipients,
+              const QByteArray &content, const std::atomic_bool &abort)
+{
+    const QString host = settings.host.trimmed();
+    if (host.isEmpty())
+        throw AppError(QString()); // the client requires a host; the error carries no text
+
+    QString heloName =
+        settings.heloName.isEmpty() ? QSysInfo::machineHostName() : settings.heloName;
+    if (heloName.isEmpty())
+        heloName = QStringLiteral("localhost");
+    const milliseconds timeout = settings.replyTimeout;
+
+    Connection connection(abort);
+    connection.open(host, settings.port, settings.connectTimeout);
+    try {
+        expect(connection.readReply(timeout), {220});
+        const Reply ehlo = connection.command("EHLO " + heloName.toUtf8(), timeout);
+        if (ehlo.code != 250)
+            expect(connection.command("HELO " + heloName.toUtf8(), timeout), {250});
+        else if (settings.authenticate && !settings.user.isEmpty() && offersLogin(ehlo))
+            authLogin(connection, settings);
+
+        expect(connection.command("MAIL FROM:<" + sender.toUtf8() + '>', timeout), {250});
+        for (const QString &recipient : recipients)
+            expect(connection.command("RCPT TO:<" + recipient.toUtf8() + '>', timeout), {250, 251});
+        expect(connection.command("DATA", timeout), {354});
+        connection.write(dataBlock(content), timeout);
+        expect(connection.readReply(timeout), {250});
+    } catch (const SmtpReplyError &) {
+        quit(connection, settings);
+        throw;
+    }
+    quit(connection, settings);
+}
+
+void sendNotice(const SmtpSettings &settings, const MailMessage &message)
+{
+    checkAddresses(message);
+    if (settings.host.trimmed().isEmpty())
+        throw AppError(QString());
+
+    const QByteArray content = renderMessage(message, QDateTime::currentDateTime());
+    QStringList recipients;
+    for (const MailAddress &recipient : message.to)
+        recipients.append(recipient.address);
+
+    const std::optional<std::exception_ptr> failure =
+        runOffUiThread([settings, sender = message.from.address, recipients,
+                        content](std::atomic_bool &abort) -> std::exception_ptr {
+            try {
+                sendMail(settings, sender, recipients, content, abort);
+                return nullptr;
+            } catch (...) {
+                return std::current_exception();
+            }
+        });
+    if (!failure)
+        throw SilentAbort();
+    if (*failure)
+        std::rethrow_exception(*failure);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/apperror.h"
+#include "notify/mailmessage.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+
+struct SmtpSettings
+{
+    QString host;             // edtEmailServer
+    quint16 port = 25;        // fixed for the program; tests choose their own
+    QString user;             // edtEmailUser
+    QString password;         // edtEmailPassword
+    bool authenticate = true; // CheckBox5: AUTH LOGIN when the server offers it and user is set
+    // Name look-up and TCP connect together.
+    std::chrono::milliseconds connectTimeout{120000};
+    // How long one server reply (or the sending of one command) may take.
+    std::chrono::milliseconds replyTimeout{300000};
+    QString heloName; // empty: QSysInfo::machineHostName()
+};
+
+// A reply of the server other than the expected one. The message is the reply as the server
+// sent it (code and text; the lines of a multi-line reply joined by line breaks).
+class SmtpReplyError : public AppError
+{
+public:
+    SmtpReplyError(int code, QString reply) : AppError(std::move(reply)), m_code(code) {}
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+// One SMTP session over plain TCP: greeting, EHLO (HELO when refused), AUTH LOGIN if settings ask
+// for it and the server lists LOGIN, MAIL FROM, one RCPT TO per recipient in order, DATA with
+// dot-stuffing, QUIT. content is the whole message (any line ends; sent with CR LF). Blocks; meant
+// for a worker thread. Throws AppError (SmtpReplyError for a refusal) and SilentAbort once abort
+// is set (seen within 100 ms). A refused recipient ends the session before DATA: nobody gets it.
+void sendMail(const SmtpSettings &settings, const QString &sender, const QStringList &recipients,
+              const QByteArray &content, const std::atomic_bool &abort);
+
+// The e-mail step's send, for the UI thread: refuses addresses with line breaks (checkAddresses)
+// and an empty host (an AppError without text) before connecting, renders the message dated now
+// and runs sendMail on a worker thread while the calling thread keeps handling its events.
+// Throws AppError; SilentAbort when the program quit meanwhile (the session is then aborted).
+void sendNotice(const SmtpSettings &settings, const MailMessage &message);

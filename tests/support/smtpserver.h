@@ -1,0 +1,51 @@
+#pragma once
+
+#include "support/localservers.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// aiosmtpd (tests/support/smtpserver.py) under Debian's /usr/bin/python3, on 127.0.0.1. Its
+// behaviour can be changed between sends without a restart: the server reads its settings anew
+// for every connection.
+class SmtpServer : public ServerProcess
+{
+public:
+    enum class Auth
+    {
+        None,     // no AUTH in the EHLO reply
+        Login,    // offers LOGIN and PLAIN and refuses mail from a client that did not log in
+        PlainOnly // offers only PLAIN, mail without authentication is accepted
+    };
+    struct Settings
+    {
+        Auth auth = Auth::None;
+        QString user;
+        QString password;
+        QStringList refusedRecipients; // answered with 550
+        bool refuseEhlo = false;       // EHLO answered with 502
+    };
+
+    // One message as the server received it.
+    struct Message
+    {
+        QString mailFrom;
+        QStringList rcptTos;
+        QString hostName;   // the name given with EHLO or HELO
+        QString login;      // the user name of a successful AUTH, else empty
+        QByteArray content; // raw, dot-stuffing undone
+    };
+
+    // Takes effect with the next connection.
+    bool configure(const Settings &settings);
+    QList<Message> received() const;
+    // The commands seen, one line each: "EHLO name", "AUTH LOGIN", "MAIL a@b", "RCPT a@b", ...
+    QStringList events() const;
+    // Forgets received messages and events.
+    void clearReceived();
+
+protected:
+    Command prepare(quint16 port) override;
+};

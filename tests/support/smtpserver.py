@@ -1,0 +1,138 @@
+"""An SMTP server for the e-mail tests, built on aiosmtpd. Listens on 127.0.0.1 only.
+
+    /usr/bin/python3 smtpserver.py PORT FOLDER
+
+The folder holds config.json, read anew for every connection, so a test can change the server's
+behaviour without restarting it:
+
+    auth        "login" (offers LOGIN and PLAIN, requires authentication), "plain" (offers only
+                PLAIN, authentication optional) or "none" (no AUTH in the EHLO reply)
+    user, password   the credentials the server accepts
+    refuse      recipient addresses the server refuses with 550
+    refuseEhlo  answer EHLO with 502, so that the client has to fall back to HELO
+
+What the server sees goes into the folder:
+
+    events.log      one line per command: EHLO name, HELO name, AUTH mechanism, MAIL address,
+                    RCPT address, DATA, QUIT
+    message-N.json  each delivered message: envelope, EHLO/HELO name, login and the raw content
+                    (Base64, dot-stuffing already undone), written whole and then renamed
+"""
+
+import asyncio
+import base64
+import json
+import os
+import sys
+import warnings
+
+from aiosmtpd.smtp import MISSING, SMTP, AuthResult
+
+warnings.simplefilter("ignore")
+
+port = int(sys.argv[1])
+folder = sys.argv[2]
+counter = 0
+
+
+def config():
+    try:
+        with open(os.path.join(folder, "config.json"), encoding="utf-8") as f:
+            return json.load(f)
+    except FileNotFoundError:
+        return {}
+
+
+def event(text):
+    with open(os.path.join(folder, "events.log"), "a", encoding="utf-8") as f:
+        f.write(text + "\n")
+
+
+def write_whole(name, data):
+    path = os.path.join(folder, name)
+    with open(path + ".tmp", "w", encoding="utf-8") as f:
+        json.dump(data, f)
+    os.replace(path + ".tmp", path)
+
+
+class Handler:
+    def __init__(self, settings):
+        self.settings = settings
+
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        event("EHLO " + hostname)
+        if self.settings.get("refuseEhlo"):
+            return ["502 5.5.2 Error: command not recognized"]
+        session.host_name = hostname
+        return responses
+
+    async def handle_HELO(self, server, session, envelope, hostname):
+        event("HELO " + hostname)
+        return MISSING
+
+    async def handle_AUTH(self, server, session, envelope, args):
+        event("AUTH " + " ".join(args))
+        return MISSING
+
+    async def handle_MAIL(self, server, session, envelope, address, options):
+        event("MAIL " + address)
+        return MISSING
+
+    async def handle_RCPT(self, server, session, envelope, address, options):
+        event("RCPT " + address)
+        if address in self.settings.get("refuse", []):
+            return "550 5.1.1 <%s>: Recipient address rejected: User unknown" % address
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        global counter
+        event("DATA")
+        counter += 1
+        login = session.login_data
+        write_whole("message-%d.json" % counter, {
+            "mailFrom": envelope.mail_from,
+            "rcptTos": envelope.rcpt_tos,
+            "hostName": session.host_name or "",
+            "login": login.decode("latin-1") if isinstance(login, bytes) else "",
+            "content": base64.b64encode(envelope.original_content).decode("ascii"),
+        })
+        return "250 2.0.0 Message accepted for delivery"
+
+    async def handle_QUIT(self, server, session, envelope):
+        event("QUIT")
+        return MISSING
+
+
+def authenticator(settings):
+    def check(server, session, envelope, mechanism, auth_data):
+        ok = (auth_data.login == settings.get("user", "").encode("latin-1") and
+              auth_data.password == settings.get("password", "").encode("latin-1"))
+        if ok:
+            return AuthResult(success=True, auth_data=auth_data)
+        return AuthResult(success=False, handled=False)  # the server answers 535
+    return check
+
+
+def new_session():
+    settings = config()
+    auth = settings.get("auth", "none")
+    kwargs = dict(hostname="mail.test", decode_data=False, enable_SMTPUTF8=False, timeout=60)
+    if auth in ("login", "plain"):
+        kwargs.update(auth_require_tls=False, authenticator=authenticator(settings))
+        if auth == "login":
+            kwargs.update(auth_required=True)
+        else:
+            kwargs.update(auth_exclude_mechanism=["LOGIN"])
+    return SMTP(Handler(settings), **kwargs)
+
+
+def main():
+    loop = asyncio.new_event_loop()
+    asyncio.set_event_loop(loop)
+    loop.run_until_complete(loop.create_server(new_session, host="127.0.0.1", port=port))
+    print("listening on", port, flush=True)
+    loop.run_forever()
+
+
+main()
