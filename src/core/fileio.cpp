@@ -119,6 +119,22 @@ QString systemErrorText(int errnum)
         return QStringLiteral("Veralteter Dateiverweis im Netzwerkdateisystem");
     case ETIMEDOUT:
         return QStringLiteral("Zeitüberschreitung");
+    case ECONNREFUSED:
+        return QStringLiteral("Verbindung abgelehnt");
+    case ECONNRESET:
+        return QStringLiteral("Die Verbindung wurde vom Server zurückgesetzt");
+    case ECONNABORTED:
+        return QStringLiteral("Die Verbindung wurde abgebrochen");
+    case EPIPE:
+        return QStringLiteral("Die Verbindung wurde unterbrochen");
+    case ENETUNREACH:
+        return QStringLiteral("Das Netzwerk ist nicht erreichbar");
+    case ENETDOWN:
+        return QStringLiteral("Das Netzwerk ist nicht aktiv");
+    case EHOSTUNREACH:
+        return QStringLiteral("Keine Route zum Zielrechner");
+    case EADDRNOTAVAIL:
+        return QStringLiteral("Die angeforderte Adresse kann nicht zugewiesen werden");
     default:
         break;
     }

@@ -38,28 +38,8 @@ const QString writeTimeoutText = QStringLiteral("Zeitüberschreitung beim Senden
 
 QString socketErrorText(int err)
 {
-    switch (err) {
-    case ECONNREFUSED:
-        return QStringLiteral("Verbindung abgelehnt.");
-    case ECONNRESET:
-        return QStringLiteral("Die Verbindung wurde vom Server zurückgesetzt.");
-    case ECONNABORTED:
-        return QStringLiteral("Die Verbindung wurde abgebrochen.");
-    case EPIPE:
-        return QStringLiteral("Die Verbindung wurde unterbrochen.");
-    case ENETUNREACH:
-        return QStringLiteral("Das Netzwerk ist nicht erreichbar.");
-    case ENETDOWN:
-        return QStringLiteral("Das Netzwerk ist nicht aktiv.");
-    case EHOSTUNREACH:
-        return QStringLiteral("Keine Route zum Zielrechner.");
-    case ETIMEDOUT:
-        return connectTimeoutText;
-    case EADDRNOTAVAIL:
-        return QStringLiteral("Die angeforderte Adresse kann nicht zugewiesen werden.");
-    default:
-        return systemErrorText(err);
-    }
+    // The connect time-out has its own wording.
+    return err == ETIMEDOUT ? connectTimeoutText : systemErrorText(err) + QLatin1Char('.');
 }
 
 AppError socketError(int err)

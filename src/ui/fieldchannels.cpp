@@ -1,14 +1,32 @@
 #include "ui/fieldchannels.h"
 
-#include "core/apperror.h"
+#include "notify/ftpupload.h"
+#include "notify/mailmessage.h"
+#include "notify/smtpclient.h"
 #include "ui_mainwindow.h"
 
-void FieldChannels::uploadAddressFile(const QString &)
+#include <QDateTime>
+
+void FieldChannels::uploadAddressFile(const QString &path)
 {
-    throw AppError(QStringLiteral("FTP"));
+    FtpSettings settings;
+    settings.host = m_fields.edtftphost->text();
+    settings.user = m_fields.edtftpuser->text();
+    settings.password = m_fields.edtftppassword->text();
+    settings.sourcePath = path;
+    settings.target = m_fields.edtftptarget->text();
+    publishFile(settings);
 }
 
-void FieldChannels::sendMail(const QString &)
+void FieldChannels::sendMail(const QString &address)
 {
-    throw AppError(QStringLiteral("SMTP"));
+    const MailMessage message =
+        composeNotice(m_fields.edtemailName->text(), m_fields.edtEmailAdresse->text(),
+                      m_fields.edtemailrec->toPlainText(), address, QDateTime::currentDateTime());
+    SmtpSettings settings;
+    settings.host = m_fields.edtEmailServer->text();
+    settings.user = m_fields.edtEmailUser->text();
+    settings.password = m_fields.edtEmailPassword->text();
+    settings.authenticate = m_fields.CheckBox5->isChecked();
+    sendNotice(settings, message);
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+
+// The FTP channel as the settings page configures it.
+struct FtpSettings
+{
+    QString host;
+    QString user;
+    QString password;
+    QString sourcePath;
+    QString target; // sent unchanged with STOR; empty: the source's file name
+    quint16 port = 21;
+    std::chrono::milliseconds connectTimeout{120000};
+    std::chrono::seconds replyTimeout{60}; // libcurl counts this one in whole seconds
+};
+
+// Uploads the source file whole, in binary, over passive IPv4 FTP, replacing the target file;
+// creates no directories and ends the session with QUIT. Blocks; meant for a worker thread.
+// Throws AppError with the German reason (the server's reply where it refused), SilentAbort when
+// aborted.
+void uploadFile(const FtpSettings &settings, const std::atomic_bool &abort);
+
+// Runs uploadFile off the UI thread while the window keeps answering, and rethrows its failure
+// here. Throws SilentAbort when the program quits meanwhile.
+void publishFile(const FtpSettings &settings);

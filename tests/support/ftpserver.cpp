@@ -1,0 +1,47 @@
+#include "support/ftpserver.h"
+
+#include "support/testpaths.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+// Known to ftpserver.py as well.
+const QString commandLog = QStringLiteral("commands.log");
+const QString stallFile = QStringLiteral("stall");
+} // namespace
+
+QString FtpServer::homePath() const
+{
+    return filePath(QStringLiteral("home"));
+}
+
+void FtpServer::reset()
+{
+    QDir(homePath()).removeRecursively();
+    QDir().mkpath(homePath());
+    QFile::remove(filePath(commandLog));
+    QFile::remove(filePath(stallFile));
+}
+
+void FtpServer::stallFromReply(const QByteArray &replyStart)
+{
+    writeFile(filePath(stallFile), replyStart);
+}
+
+QStringList FtpServer::receivedCommands() const
+{
+    QFile file(filePath(commandLog));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+ServerProcess::Command FtpServer::prepare(quint16 port)
+{
+    reset();
+    return {QStringLiteral("/usr/bin/python3"),
+            {TestPaths::sourceDir() + QStringLiteral("/tests/support/ftpserver.py"),
+             QStringLiteral("--port"), QString::number(port), QStringLiteral("--user"), user(),
+             QStringLiteral("--password"), password(), QStringLiteral("--home"), homePath()}};
+}

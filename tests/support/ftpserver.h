@@ -1,0 +1,23 @@
+#pragma once
+
+#include "support/localservers.h"
+
+// pyftpdlib with one user whose login folder is writable; records the commands it receives.
+class FtpServer : public ServerProcess
+{
+public:
+    static QString user() { return QStringLiteral("anna"); }
+    // A blank and an umlaut show that the password reaches the server as it stands.
+    static QString password() { return QStringLiteral("geh eim-ä"); }
+
+    QString homePath() const; // the login folder, "/" for the client
+    // Empties the login folder and the record of commands, and answers normally again.
+    void reset();
+    // Connections made from now on get no answer from the first reply that starts with this
+    // text ("220", or "1" for any preliminary reply) on.
+    void stallFromReply(const QByteArray &replyStart);
+    QStringList receivedCommands() const;
+
+protected:
+    Command prepare(quint16 port) override;
+};

@@ -1,0 +1,433 @@
+#include "core/apperror.h"
+#include "net/curltransfer.h"
+#include "notify/ftpupload.h"
+#include "support/ftpserver.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <arpa/inet.h>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const QString localhost = QStringLiteral("127.0.0.1");
+
+// A listening socket with a full accept queue: the kernel drops further connection attempts
+// unanswered, like a host that does not answer at all.
+class UnansweredPort
+{
+public:
+    UnansweredPort() = default;
+    UnansweredPort(const UnansweredPort &) = delete;
+    UnansweredPort &operator=(const UnansweredPort &) = delete;
+    ~UnansweredPort()
+    {
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+
+    bool open()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 ||
+            ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            ::listen(m_listener, 0) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return false;
+        m_port = ntohs(address.sin_port);
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            auto filler = std::make_unique<QTcpSocket>();
+            filler->connectToHost(localhost, m_port);
+            if (!filler->waitForConnected(300))
+                return true;
+            m_fillers.push_back(std::move(filler));
+        }
+        return false;
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::vector<std::unique_ptr<QTcpSocket>> m_fillers;
+};
+
+// The upload's error text, or nothing when it succeeded.
+std::optional<QString> uploadError(const FtpSettings &settings)
+{
+    std::atomic_bool abort{false};
+    try {
+        uploadFile(settings, abort);
+        return std::nullopt;
+    } catch (const AppError &error) {
+        return error.message();
+    }
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList filesBelow(const QString &folder)
+{
+    QStringList paths;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << QDir(folder).relativeFilePath(it.next());
+    paths.sort();
+    return paths;
+}
+
+using Field = QString FtpSettings::*;
+const QMap<QString, Field> fields = {{QStringLiteral("host"), &FtpSettings::host},
+                                     {QStringLiteral("user"), &FtpSettings::user},
+                                     {QStringLiteral("password"), &FtpSettings::password},
+                                     {QStringLiteral("source"), &FtpSettings::sourcePath},
+                                     {QStringLiteral("target"), &FtpSettings::target}};
+
+} // namespace
+
+class TestFtp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void uploadStoresFileUnderTarget_data();
+    void uploadStoresFileUnderTarget();
+    void sessionCommands();
+    void refusedBeforeConnecting_data();
+    void refusedBeforeConnecting();
+    void serverRefusals_data();
+    void serverRefusals();
+    void networkFailures_data();
+    void networkFailures();
+    void stalledServerKeepsEventLoopRunning_data();
+    void stalledServerKeepsEventLoopRunning();
+    void abortEndsWaitWithinOneSecond_data();
+    void abortEndsWaitWithinOneSecond();
+
+private:
+    FtpSettings settings() const;
+    QString sourcePath() const { return m_local.filePath(QStringLiteral("IP.txt")); }
+
+    CurlGlobal m_curl;
+    FtpServer m_server;
+    QTemporaryDir m_local;
+    UnansweredPort m_unanswered;
+};
+
+FtpSettings TestFtp::settings() const
+{
+    FtpSettings settings;
+    settings.host = localhost;
+    settings.port = m_server.port();
+    settings.user = FtpServer::user();
+    settings.password = FtpServer::password();
+    settings.sourcePath = sourcePath();
+    settings.target = QStringLiteral("/IP/IP.txt");
+    settings.connectTimeout = std::chrono::milliseconds(5000);
+    settings.replyTimeout = std::chrono::seconds(1);
+    return settings;
+}
+
+void TestFtp::initTestCase()
+{
+    QVERIFY(m_local.isValid());
+    QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+    QVERIFY(m_unanswered.open());
+}
+
+void TestFtp::init()
+{
+    m_server.reset();
+    QVERIFY(QDir(m_server.homePath()).mkdir(QStringLiteral("IP")));
+    writeBytes(sourcePath(), "203.0.113.7\r\n");
+}
+
+void TestFtp::uploadStoresFileUnderTarget_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("storedAs"); // below the login folder
+    QTest::addColumn<QByteArray>("existing");
+
+    const QByteArray address("203.0.113.7\r\n");
+    const QString standard = QStringLiteral("/IP/IP.txt");
+    QTest::newRow("address") << address << standard << "IP/IP.txt" << QByteArray();
+    QTest::newRow("longer file replaced")
+        << address << standard << "IP/IP.txt" << QByteArray("198.51.100.200\r\nalt\r\n");
+    QTest::newRow("binary, line ends untouched")
+        << QByteArray("\n\r\r\n\0\xff\x1a", 7) << standard << "IP/IP.txt" << QByteArray();
+    QTest::newRow("empty file") << QByteArray("") << standard << "IP/IP.txt" << QByteArray("x");
+    QTest::newRow("empty target: source name in login folder") << address << ""
+                                                               << "IP.txt" << QByteArray();
+    QTest::newRow("relative target") << address << "IP/IP.txt"
+                                     << "IP/IP.txt" << QByteArray();
+    QTest::newRow("blank # ? %") << address << "/IP/mein IP #1?100%.txt"
+                                 << "IP/mein IP #1?100%.txt" << QByteArray();
+    QTest::newRow("umlaut") << address << "/IP/Adresse-ä.txt"
+                            << "IP/Adresse-ä.txt" << QByteArray();
+    QTest::newRow("dot segments left to the server") << address << "/IP/../IP/./IP.txt"
+                                                     << "IP/IP.txt" << QByteArray();
+}
+
+void TestFtp::uploadStoresFileUnderTarget()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, target);
+    QFETCH(QString, storedAs);
+    QFETCH(QByteArray, existing);
+
+    writeBytes(sourcePath(), content);
+    const QString remote = QDir(m_server.homePath()).filePath(storedAs);
+    if (!existing.isNull())
+        writeBytes(remote, existing);
+    FtpSettings upload = settings();
+    upload.target = target;
+
+    QCOMPARE(uploadError(upload), std::nullopt);
+    QCOMPARE(readBytes(remote), content);
+    QCOMPARE(QFileInfo(remote).size(), content.size());
+    const QString stored = target.isEmpty() ? QStringLiteral("IP.txt") : target;
+    QVERIFY2(m_server.receivedCommands().contains(QStringLiteral("STOR ") + stored),
+             qPrintable(m_server.receivedCommands().join(QLatin1Char('|'))));
+}
+
+void TestFtp::sessionCommands()
+{
+    QCOMPARE(uploadError(settings()), std::nullopt);
+    const QStringList commands = m_server.receivedCommands();
+    const QString all = commands.join(QLatin1Char('|'));
+    const auto at = [&commands](const QString &command) {
+        return commands.indexOf(command);
+    };
+
+    QVERIFY2(at(QStringLiteral("USER ") + FtpServer::user()) == 0, qPrintable(all));
+    QVERIFY2(at(QStringLiteral("PASS ") + FtpServer::password()) == 1, qPrintable(all));
+    const qsizetype store = at(QStringLiteral("STOR /IP/IP.txt"));
+    // The type may be set before or after PASV, as long as both come before STOR.
+    for (const char *command : {"TYPE I", "PASV"}) {
+        const qsizetype index = at(QLatin1String(command));
+        QVERIFY2(index > 1 && index < store, qPrintable(all));
+    }
+    QCOMPARE(commands.mid(store + 1), QStringList{QStringLiteral("QUIT")});
+    for (const char *verb : {"CWD", "EPSV", "APPE", "MKD", "REST", "PORT", "EPRT"})
+        QVERIFY2(!all.contains(QLatin1String(verb)), qPrintable(all));
+}
+
+void TestFtp::refusedBeforeConnecting_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+
+    const QString lineBreak =
+        QStringLiteral("Das Feld \"%1\" darf keinen Zeilenumbruch enthalten.");
+    QTest::newRow("CR in target") << "target"
+                                  << "/IP/IP.txt\rDELE x" << lineBreak.arg("FTP Ziel");
+    QTest::newRow("LF in target") << "target"
+                                  << "/IP/IP.txt\nDELE x" << lineBreak.arg("FTP Ziel");
+    QTest::newRow("CR LF in user") << "user"
+                                   << "anna\r\nSITE x" << lineBreak.arg("FTP Benutzer");
+    QTest::newRow("LF in password") << "password"
+                                    << "geheim\nx" << lineBreak.arg("FTP Passwort");
+    QTest::newRow("CR in host") << "host"
+                                << "127.0.0.1\r" << lineBreak.arg("FTP Host");
+    // The original client requires a host and fails without a text.
+    QTest::newRow("empty host") << "host"
+                                << ""
+                                << "";
+
+    const QString missing = m_local.filePath(QStringLiteral("fehlt.txt"));
+    QTest::newRow("source missing")
+        << "source" << missing
+        << "Datei " + missing +
+               " kann nicht geöffnet werden. Datei oder Verzeichnis nicht gefunden";
+    QTest::newRow("source is a folder")
+        << "source" << m_local.path()
+        << "Datei " + m_local.path() + " kann nicht geöffnet werden. Ist ein Verzeichnis";
+}
+
+void TestFtp::refusedBeforeConnecting()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+
+    FtpSettings upload = settings();
+    upload.*fields.value(field) = value;
+    QCOMPARE(uploadError(upload), std::optional<QString>(expected));
+    QCOMPARE(m_server.receivedCommands(), QStringList());
+    QCOMPARE(filesBelow(m_server.homePath()), QStringList{QStringLiteral("IP")});
+}
+
+void TestFtp::serverRefusals_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expectedStart");
+
+    QTest::newRow("wrong password") << "password"
+                                    << "falsch"
+                                    << "530 ";
+    QTest::newRow("unknown user") << "user"
+                                  << "bert"
+                                  << "530 ";
+    QTest::newRow("missing directory") << "target"
+                                       << "/fehlt/IP.txt"
+                                       << "550 ";
+    QTest::newRow("folder as target") << "target"
+                                      << "/IP/"
+                                      << "Das FTP-Ziel \"/IP/\" ist ungültig.";
+}
+
+void TestFtp::serverRefusals()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, expectedStart);
+
+    FtpSettings upload = settings();
+    upload.*fields.value(field) = value;
+    const std::optional<QString> error = uploadError(upload);
+    QVERIFY(error);
+    QVERIFY2(error->startsWith(expectedStart), qPrintable(*error));
+    QCOMPARE(filesBelow(m_server.homePath()), QStringList{QStringLiteral("IP")});
+}
+
+void TestFtp::networkFailures_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<quint16>("port");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("connection refused")
+        << localhost << LocalServers::freePort()
+        << "Keine Verbindung zum FTP-Server 127.0.0.1 möglich. Verbindung abgelehnt";
+    QTest::newRow("connect unanswered")
+        << localhost << m_unanswered.port() << "Zeitüberschreitung der Verbindung.";
+    // Glued into a URL, the part after "@" would become the host.
+    QTest::newRow("not a host name") << "example.invalid@127.0.0.1" << m_server.port()
+                                     << "Der FTP-Server \"example.invalid@127.0.0.1\" wurde nicht "
+                                        "gefunden.";
+}
+
+void TestFtp::networkFailures()
+{
+    QFETCH(QString, host);
+    QFETCH(quint16, port);
+    QFETCH(QString, expected);
+
+    FtpSettings upload = settings();
+    upload.host = host;
+    upload.port = port;
+    upload.connectTimeout = std::chrono::milliseconds(500);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(uploadError(upload), std::optional<QString>(expected));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_server.receivedCommands(), QStringList());
+}
+
+void TestFtp::stalledServerKeepsEventLoopRunning_data()
+{
+    QTest::addColumn<QByteArray>("silentFrom");
+    QTest::addColumn<QString>("expected");
+
+    const QString readTimeout = QStringLiteral("Zeitüberschreitung beim Lesen.");
+    QTest::newRow("no greeting") << QByteArray("220") << readTimeout;
+    QTest::newRow("no answer to the login") << QByteArray("230") << readTimeout;
+    QTest::newRow("no answer to STOR") << QByteArray("1") << readTimeout; // 125 or 150
+    QTest::newRow("no answer after the upload") << QByteArray("226") << readTimeout;
+}
+
+void TestFtp::stalledServerKeepsEventLoopRunning()
+{
+    QFETCH(QByteArray, silentFrom);
+    QFETCH(QString, expected);
+
+    m_server.stallFromReply(silentFrom);
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    timer.start();
+
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    try {
+        publishFile(settings());
+    } catch (const AppError &failure) {
+        error = failure.message();
+    }
+    const qint64 elapsed = clock.elapsed();
+
+    QCOMPARE(error, expected);
+    QVERIFY2(elapsed >= 900 && elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
+}
+
+void TestFtp::abortEndsWaitWithinOneSecond_data()
+{
+    QTest::addColumn<QByteArray>("silentFrom");
+
+    QTest::newRow("waiting for the greeting") << QByteArray("220");
+    // libcurl waits for this reply inside a single call.
+    QTest::newRow("waiting after the upload") << QByteArray("226");
+}
+
+void TestFtp::abortEndsWaitWithinOneSecond()
+{
+    QFETCH(QByteArray, silentFrom);
+
+    m_server.stallFromReply(silentFrom);
+    FtpSettings upload = settings();
+    upload.replyTimeout = std::chrono::seconds(60);
+    std::atomic_bool abort{false};
+    bool aborted = false;
+    std::thread worker([&] {
+        try {
+            uploadFile(upload, abort);
+        } catch (const SilentAbort &) {
+            aborted = true;
+        } catch (...) {
+        }
+    });
+
+    QThread::msleep(300);
+    QElapsedTimer clock;
+    clock.start();
+    abort = true;
+    worker.join();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(aborted);
+}
+
+QTEST_MAIN(TestFtp)
+#include "tst_ftp.moc"
