@@ -1,0 +1,268 @@
+#include "store/inifile.h"
+
+#include "core/apperror.h"
+#include "core/fileio.h"
+
+#include <QList>
+#include <cerrno>
+#include <optional>
+
+namespace {
+
+constexpr qsizetype maxValueLength = 2047; // the Windows original reads into 2048 characters
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+
+QString trimBlanks(QStringView text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin).toString();
+}
+
+bool isEnclosedInQuotes(QStringView text)
+{
+    return text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') &&
+           text.back() == text.front();
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+int digitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+std::optional<quint64> parseDigits(QStringView digits, int base, quint64 limit)
+{
+    if (digits.isEmpty())
+        return std::nullopt;
+    quint64 value = 0;
+    for (QChar c : digits) {
+        const int digit = digitValue(c);
+        if (digit < 0 || digit >= base || (value = value * base + digit) > limit)
+            return std::nullopt;
+    }
+    return value;
+}
+
+// Delphi's reading of integers: hexadecimal forms give the 32-bit pattern, so "$FFFFFFFF" is -1.
+std::optional<qint32> parseInteger(QStringView text)
+{
+    const bool zeroX = text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X');
+    if (zeroX || text.startsWith(u'$') || text.startsWith(u'x') || text.startsWith(u'X')) {
+        const std::optional<quint64> pattern =
+            parseDigits(text.sliced(zeroX ? 2 : 1), 16, 0xFFFFFFFFu);
+        return pattern ? std::optional<qint32>(qint32(quint32(*pattern))) : std::nullopt;
+    }
+    const bool negative = text.startsWith(u'-');
+    const bool hasSign = negative || text.startsWith(u'+');
+    const std::optional<quint64> magnitude =
+        parseDigits(text.sliced(hasSign ? 1 : 0), 10, negative ? 2147483648u : 2147483647u);
+    if (!magnitude)
+        return std::nullopt;
+    return qint32(negative ? -qint64(*magnitude) : qint64(*magnitude));
+}
+
+struct Line
+{
+    enum class Kind
+    {
+        Other,
+        Section,
+        Key
+    };
+
+    QByteArray raw; // as in the file, without the line end
+    Kind kind = Kind::Other;
+    QString name;
+    QString value; // of a key, blanks trimmed
+    bool blank = true;
+};
+
+Line parseLine(QByteArray raw, const QString &text)
+{
+    Line line;
+    line.raw = std::move(raw);
+    const QString trimmed = trimBlanks(text);
+    line.blank = trimmed.isEmpty();
+    const qsizetype close = trimmed.lastIndexOf(u']');
+    const qsizetype equals = trimmed.indexOf(u'=');
+    if (trimmed.startsWith(u'[') && close > 0) {
+        line.kind = Line::Kind::Section;
+        line.name = trimBlanks(QStringView(trimmed).sliced(1, close - 1));
+    } else if (equals >= 0) {
+        line.kind = Line::Kind::Key;
+        line.name = trimBlanks(QStringView(trimmed).first(equals));
+        line.value = trimBlanks(QStringView(trimmed).sliced(equals + 1));
+    }
+    return line;
+}
+
+// The file's lines; reading and changing follow the private-profile rules.
+class Profile
+{
+public:
+    Profile(const QByteArray &bytes, const AnsiCodec &codec) : m_codec(codec)
+    {
+        QList<QByteArray> raws = bytes.split('\n');
+        if (raws.last().isEmpty())
+            raws.removeLast(); // the end of the last line, or an empty file
+        for (QByteArray &raw : raws) {
+            if (raw.endsWith('\r'))
+                raw.chop(1);
+            QString text = m_codec.decode(raw);
+            if (m_lines.isEmpty() && text.startsWith(QChar::ByteOrderMark))
+                text.remove(0, 1); // editors put it there; the first section must still count
+            m_lines.append(parseLine(raw, text));
+        }
+    }
+
+    std::optional<QString> value(const QString &section, const QString &key) const
+    {
+        const qsizetype index = findKey(section, key);
+        return index < 0 ? std::nullopt : std::optional<QString>(m_lines[index].value);
+    }
+
+    void setValue(const QString &section, const QString &key, const QString &value)
+    {
+        const qsizetype header = findSection(section);
+        if (header < 0) {
+            m_lines.append(makeLine(u'[' + section + u']'));
+            m_lines.append(makeLine(key + u'=' + value));
+            return;
+        }
+        const qsizetype index = findKey(section, key);
+        if (index >= 0) {
+            m_lines[index] = makeLine(m_lines[index].name + u'=' + value);
+            return;
+        }
+        // After the section's last line with content, so that blank lines before the next
+        // section stay where they are.
+        qsizetype last = header;
+        for (qsizetype i = header + 1; i < sectionEnd(header); ++i)
+            if (!m_lines[i].blank)
+                last = i;
+        m_lines.insert(last + 1, makeLine(key + u'=' + value));
+    }
+
+    QByteArray bytes() const
+    {
+        QByteArray out;
+        for (const Line &line : m_lines)
+            out += line.raw + "\r\n";
+        return out;
+    }
+
+private:
+    const AnsiCodec &m_codec;
+    QList<Line> m_lines;
+
+    Line makeLine(const QString &text) const { return parseLine(m_codec.encode(text), text); }
+
+    qsizetype findSection(const QString &section) const
+    {
+        for (qsizetype i = 0; i < m_lines.size(); ++i)
+            if (m_lines[i].kind == Line::Kind::Section && sameName(m_lines[i].name, section))
+                return i;
+        return -1;
+    }
+
+    qsizetype sectionEnd(qsizetype header) const
+    {
+        qsizetype i = header + 1;
+        while (i < m_lines.size() && m_lines[i].kind != Line::Kind::Section)
+            ++i;
+        return i;
+    }
+
+    qsizetype findKey(const QString &section, const QString &key) const
+    {
+        const qsizetype header = findSection(section);
+        if (header < 0)
+            return -1;
+        for (qsizetype i = header + 1; i < sectionEnd(header); ++i)
+            if (m_lines[i].kind == Line::Kind::Key && sameName(m_lines[i].name, key))
+                return i;
+        return -1;
+    }
+};
+
+} // namespace
+
+IniFile::IniFile(QString path, AnsiCodec codec) : m_path(std::move(path)), m_codec(std::move(codec))
+{}
+
+QString IniFile::ReadString(const QString &section, const QString &key,
+                            const QString &defaultValue) const
+{
+    QByteArray bytes;
+    int errnum = 0;
+    if (!readWholeFile(m_path, bytes, errnum))
+        return defaultValue; // a file that cannot be read counts as missing, as on Windows
+    const std::optional<QString> stored = Profile(bytes, m_codec).value(section, key);
+    if (!stored)
+        return defaultValue;
+    const QStringView value = isEnclosedInQuotes(*stored)
+                                  ? QStringView(*stored).sliced(1, stored->size() - 2)
+                                  : QStringView(*stored);
+    return value.first(qMin(value.size(), maxValueLength)).toString();
+}
+
+qint32 IniFile::ReadInteger(const QString &section, const QString &key, qint32 defaultValue) const
+{
+    return parseInteger(ReadString(section, key, QString())).value_or(defaultValue);
+}
+
+bool IniFile::ReadBool(const QString &section, const QString &key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void IniFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    Q_ASSERT(!value.contains(u'\n') && !value.contains(u'\r'));
+    QByteArray bytes;
+    int errnum = 0;
+    // A file that exists but cannot be read must not be replaced by one holding only this key.
+    const bool readable = readWholeFile(m_path, bytes, errnum) || errnum == ENOENT;
+    if (readable) {
+        Profile profile(bytes, m_codec);
+        profile.setValue(section, key, value);
+        if (writeFileAtomically(m_path, profile.bytes(), FileAccess::OwnerOnly, errnum))
+            return;
+    }
+    throw AppError(QStringLiteral("In %1 kann nicht geschrieben werden").arg(m_path));
+}
+
+void IniFile::WriteInteger(const QString &section, const QString &key, qint32 value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void IniFile::WriteBool(const QString &section, const QString &key, bool value)
+{
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QString IniFile::quotedWhereNeeded(const QString &value)
+{
+    const bool trimmedAway = !value.isEmpty() && (isBlank(value.front()) || isBlank(value.back()));
+    return trimmedAway || isEnclosedInQuotes(value) ? u'"' + value + u'"' : value;
+}

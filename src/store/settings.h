@@ -1,0 +1,70 @@
+#pragma once
+
+#include "store/inifile.h"
+
+#include <QString>
+
+// The scrambler key of the two stored passwords.
+inline constexpr qint32 CoderKey = 603914;
+
+// DataPath: the per-user data folder with a trailing slash, GenericDataLocation + "/QuilmIP/",
+// created when missing (a failure shows at the first write); appPath when the system names no
+// such folder.
+QString prepareDataPath(const QString &appPath);
+
+// The path of SettingsIni: dataPath + "QuilmIP.INI".
+QString settingsIniPath(const QString &dataPath);
+
+// The settings as the main window's fields hold them; the defaults are those of a missing file.
+// Each member names its key (section/key) and its field.
+struct Settings
+{
+    qint32 prefColor = 8388608; // QuilmIP/PrefColor: accent colour for setcolors, red lowest
+
+    bool minimieren = false;    // Einstellungen/minimieren: CheckBox1
+    bool informOnStart = false; // Einstellungen/InformOnStart: CheckBox2
+    qint32 interval = 3;        // Einstellungen/Interval: AdvSpinEdit1, which brings it into 1..59
+    // Einstellungen/OldIP. Loaded for the caption of lblvorherigeIP; saved from the caption of
+    // lblIPAdresse (the address current at close), which also goes to IP/aktuelleIP.
+    QString oldIP;
+
+    bool emailActive = false; // EMAIL/active: CheckBox3
+    QString emailName;        // EMAIL/Name: edtemailName; loaded, never saved
+    QString emailAdresse;     // EMAIL/Adresse: edtEmailAdresse
+    QString emailServer;      // EMAIL/Server: edtEmailServer
+    QString emailUser;        // EMAIL/User: edtEmailUser
+    QString emailPassword;    // EMAIL/Password: edtEmailPassword, plain here, scrambled in the file
+    bool emailAuthent = true; // EMAIL/Authent: CheckBox5
+    QString emailRec;         // EMAIL/Rec: edtemailrec, its whole text, line breaks included
+
+    bool ftpActive = false; // FTP/active: CheckBox4
+    QString ftpHost;        // FTP/Host: edtftphost; default the maker's web host
+    QString ftpUser = QStringLiteral("BENUTZER"); // FTP/User: edtftpuser
+    QString ftpPassword; // FTP/Password: edtftppassword; default "KENNCODE" unscrambled
+    QString ftpTarget = QStringLiteral("/IP/IP.txt"); // FTP/Target: edtftptarget
+
+    QString letzteAenderung; // IP/letzteAenderung: caption of lblseit
+
+    QString proxyServer;   // PS/Server: edtProxyserver
+    QString proxyUser;     // PS/User: edtProxyUser
+    QString proxyPassword; // PS/PPP: edtProxyPassword, stored in plain text
+
+    Settings();
+    bool operator==(const Settings &) const = default;
+};
+
+// PrefColor and every key from Einstellungen/minimieren to PS/PPP, the passwords unscrambled.
+Settings loadSettings(const IniFile &ini);
+
+// The colour write of setcolors. Throws AppError.
+void savePrefColor(IniFile &ini, qint32 colour);
+
+// Writes the keys in table order (all but PrefColor and EMAIL/Name), the passwords scrambled
+// with CoderKey. The first write that fails throws AppError; the keys after it stay unwritten.
+void saveSettings(IniFile &ini, const Settings &settings);
+
+// Reads an older appPath + "QuilmIP.ini" over settings (without PrefColor, the passwords as
+// stored, as the older versions kept them plain) and deletes it; a failed deletion is ignored.
+// Skipped when that name is the settings file itself (the data folder is the program folder on
+// a file system that ignores letter case): its passwords are scrambled and it must stay.
+void takeOverLegacyIni(const QString &appPath, const QString &dataPath, Settings &settings);

@@ -1,0 +1,367 @@
+#include "core/apperror.h"
+#include "core/buildconfig.h"
+#include "store/settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(Settings)
+
+// Readable differences when two records do not match.
+char *toString(const Settings &s)
+{
+    const auto b = [](bool value) {
+        return value ? "1" : "0";
+    };
+    QStringList parts{
+        QStringLiteral("PrefColor=%1").arg(s.prefColor),
+        QStringLiteral("minimieren=%1 InformOnStart=%2 Interval=%3 OldIP=%4")
+            .arg(b(s.minimieren), b(s.informOnStart))
+            .arg(s.interval)
+            .arg(s.oldIP),
+        QStringLiteral("EMAIL active=%1 Name=%2 Adresse=%3 Server=%4 User=%5 Password=%6 "
+                       "Authent=%7 Rec=%8")
+            .arg(b(s.emailActive), s.emailName, s.emailAdresse, s.emailServer, s.emailUser,
+                 s.emailPassword, b(s.emailAuthent), s.emailRec),
+        QStringLiteral("FTP active=%1 Host=%2 User=%3 Password=%4 Target=%5")
+            .arg(b(s.ftpActive), s.ftpHost, s.ftpUser, s.ftpPassword, s.ftpTarget),
+        QStringLiteral("letzteAenderung=%1 PS Server=%2 User=%3 PPP=%4")
+            .arg(s.letzteAenderung, s.proxyServer, s.proxyUser, s.proxyPassword)};
+    return QTest::toString(parts.join(u'\n'));
+}
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArrayList fileLines(const QString &path)
+{
+    return readBytes(path).split('\n');
+}
+
+// Every field changed from its default, with the awkward cases a user can type.
+Settings everyFieldSet()
+{
+    Settings s;
+    s.prefColor = 16697142;
+    s.minimieren = true;
+    s.informOnStart = true;
+    s.interval = 59;
+    s.oldIP = QStringLiteral("203.0.113.7");
+    s.emailActive = true;
+    s.emailAdresse = QStringLiteral("jörg@example.org");
+    s.emailServer = QStringLiteral("mail.example.org");
+    s.emailUser = QStringLiteral("Jörg Müller");
+    s.emailPassword = QStringLiteral(" \"ge heim\"; =[x] ");
+    s.emailAuthent = false;
+    s.emailRec = QStringLiteral("a@example.org; b@example.org");
+    s.ftpActive = true;
+    s.ftpHost = QStringLiteral("ftp.example.org");
+    s.ftpUser = QString();
+    s.ftpPassword = QStringLiteral("p\\ä{ß}");
+    s.ftpTarget = QStringLiteral("/quilm/IP.txt");
+    s.letzteAenderung = QStringLiteral("13.08.2013 14:05:09");
+    s.proxyServer = QStringLiteral("proxy.example.org:3128");
+    s.proxyUser = QStringLiteral("'proxy'");
+    s.proxyPassword = QStringLiteral("klar text ");
+    return s;
+}
+
+template <typename T> Settings with(T Settings::*member, T value)
+{
+    Settings s;
+    s.*member = std::move(value);
+    return s;
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_appPath;
+    QString m_dataPath;
+    QString m_iniPath;
+
+private slots:
+    void init();
+    void cleanup();
+
+    void defaultsOfAMissingFile();
+    void firstStartAndFirstClose();
+    void roundTrip_data();
+    void roundTrip();
+    void storedForms_data();
+    void storedForms();
+    void readsHandEditedFile_data();
+    void readsHandEditedFile();
+    void takeOver_data();
+    void takeOver();
+    void takeOverSkipsTheSettingsFileItself();
+    void dataPathIsCreated();
+};
+
+void TestSettings::init()
+{
+    m_appPath = m_dir.filePath(QStringLiteral("programm/"));
+    m_dataPath = m_dir.filePath(QStringLiteral("daten/"));
+    QVERIFY(QDir().mkpath(m_appPath) && QDir().mkpath(m_dataPath));
+    m_iniPath = settingsIniPath(m_dataPath);
+}
+
+void TestSettings::cleanup()
+{
+    QDir(m_appPath).removeRecursively();
+    QDir(m_dataPath).removeRecursively();
+}
+
+void TestSettings::defaultsOfAMissingFile()
+{
+    const Settings s = loadSettings(IniFile(m_iniPath));
+    QCOMPARE(s.prefColor, 8388608);
+    QCOMPARE(s.interval, 3);
+    QVERIFY(s.emailAuthent);
+    QVERIFY(!s.minimieren && !s.informOnStart && !s.emailActive && !s.ftpActive);
+    QCOMPARE(s.ftpHost, QString::fromLatin1(BuildConfig::webHost));
+    QCOMPARE(s.ftpUser, QStringLiteral("BENUTZER"));
+    QCOMPARE(s.ftpPassword, QStringLiteral("`vDkV6\\m")); // "KENNCODE" unscrambled
+    QCOMPARE(s.ftpTarget, QStringLiteral("/IP/IP.txt"));
+    for (const QString &text :
+         {s.oldIP, s.emailName, s.emailAdresse, s.emailServer, s.emailUser, s.emailPassword,
+          s.emailRec, s.letzteAenderung, s.proxyServer, s.proxyUser, s.proxyPassword})
+        QVERIFY(text.isEmpty());
+    QVERIFY(!QFile::exists(m_iniPath));
+}
+
+void TestSettings::firstStartAndFirstClose()
+{
+    IniFile ini(m_iniPath);
+    Settings s = loadSettings(ini);
+    savePrefColor(ini, s.prefColor);
+    QCOMPARE(readBytes(m_iniPath), QByteArray("[QuilmIP]\r\nPrefColor=8388608\r\n"));
+
+    s.emailName = QStringLiteral("aus der Datenbank");
+    saveSettings(ini, s);
+    const QByteArray expected = "[QuilmIP]\r\nPrefColor=8388608\r\n"
+                                "[Einstellungen]\r\nminimieren=0\r\nInformOnStart=0\r\n"
+                                "Interval=3\r\nOldIP=\r\n"
+                                "[EMAIL]\r\nactive=0\r\nAdresse=\r\nServer=\r\nUser=\r\n"
+                                "Password=\r\nAuthent=1\r\nRec=\r\n"
+                                "[FTP]\r\nactive=0\r\nHost=" +
+                                QByteArray(BuildConfig::webHost) +
+                                "\r\nUser=BENUTZER\r\nPassword=KENNCODE\r\nTarget=/IP/IP.txt\r\n"
+                                "[IP]\r\naktuelleIP=\r\nletzteAenderung=\r\n"
+                                "[PS]\r\nServer=\r\nUser=\r\nPPP=\r\n";
+    QCOMPARE(readBytes(m_iniPath), expected);
+}
+
+void TestSettings::roundTrip_data()
+{
+    QTest::addColumn<Settings>("saved");
+
+    QTest::newRow("defaults") << Settings();
+    QTest::newRow("every field") << everyFieldSet();
+    QTest::newRow("recipients on lines")
+        << with(&Settings::emailRec, QStringLiteral("a@example.org\nb@example.org\r\n\n"));
+    QTest::newRow("recipients with backslashes")
+        << with(&Settings::emailRec, QStringLiteral("\\n is no break\\\\ \\"));
+    QTest::newRow("recipients with blanks and quotes at the ends")
+        << with(&Settings::emailRec, QStringLiteral("\"a@example.org\" \n"));
+    QTest::newRow("password scrambling to a leading blank")
+        << with(&Settings::emailPassword, QStringLiteral("5ab"));
+    QTest::newRow("password scrambling to a trailing blank")
+        << with(&Settings::ftpPassword, QStringLiteral("abq"));
+    QTest::newRow("password scrambling to enclosing quotes")
+        << with(&Settings::emailPassword, QStringLiteral("7xs"));
+    QTest::newRow("lowest interval and colour") << with(&Settings::interval, -2147483647 - 1);
+}
+
+void TestSettings::roundTrip()
+{
+    QFETCH(Settings, saved);
+
+    IniFile ini(m_iniPath);
+    savePrefColor(ini, saved.prefColor);
+    saveSettings(ini, saved);
+    saveSettings(ini, saved); // a second close rewrites in place
+    QCOMPARE(loadSettings(IniFile(m_iniPath)), saved);
+}
+
+void TestSettings::storedForms_data()
+{
+    QTest::addColumn<Settings>("saved");
+    QTest::addColumn<QByteArray>("line");
+
+    QTest::newRow("e-mail password scrambled")
+        << with(&Settings::emailPassword, QStringLiteral("geheim"))
+        << QByteArray("Password=R4rHV+");
+    QTest::newRow("FTP password scrambled")
+        << with(&Settings::ftpPassword, QStringLiteral("geheim")) << QByteArray("Password=R4rHV+");
+    QTest::newRow("scrambled blank kept by quotes")
+        << with(&Settings::emailPassword, QStringLiteral("5ab")) << QByteArray("Password=\" 0l\"");
+    QTest::newRow("proxy password plain")
+        << with(&Settings::proxyPassword, QStringLiteral("geheim")) << QByteArray("PPP=geheim");
+    QTest::newRow("one-line list as typed")
+        << with(&Settings::emailRec, QStringLiteral("a@example.org; b@example.org"))
+        << QByteArray("Rec=a@example.org; b@example.org");
+    QTest::newRow("list on lines")
+        << with(&Settings::emailRec, QStringLiteral("a@example.org\r\nb\\c"))
+        << QByteArray("Rec=a@example.org\\r\\nb\\\\c");
+    QTest::newRow("current address twice") << with(&Settings::oldIP, QStringLiteral("198.51.100.1"))
+                                           << QByteArray("aktuelleIP=198.51.100.1");
+    QTest::newRow("colour in decimal")
+        << with(&Settings::prefColor, 0x800000) << QByteArray("PrefColor=8388608");
+}
+
+void TestSettings::storedForms()
+{
+    QFETCH(Settings, saved);
+    QFETCH(QByteArray, line);
+
+    IniFile ini(m_iniPath);
+    savePrefColor(ini, saved.prefColor);
+    saveSettings(ini, saved);
+    QVERIFY2(fileLines(m_iniPath).contains(line + '\r'), readBytes(m_iniPath).constData());
+}
+
+void TestSettings::readsHandEditedFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Settings>("expected");
+
+    Settings allKeys = everyFieldSet();
+    allKeys.emailName = QStringLiteral("Jörg");
+    QTest::newRow("every key, other letter case, blanks, comments")
+        << QByteArray(
+               "[quilmip]\r\nprefcolor = 16697142\r\n"
+               "; von Hand\r\n[EINSTELLUNGEN]\r\nMINIMIEREN=1\r\ninformonstart=1\r\n"
+               "interval=0x3B\r\noldip = 203.0.113.7\r\n\r\n"
+               "[email]\r\nACTIVE=1\r\nname=J\xC3\xB6rg\r\nadresse=j\xC3\xB6rg@example.org\r\n"
+               "server=mail.example.org\r\nuser = J\xC3\xB6rg M\xC3\xBCller\r\n"
+               "password=fLqHh&MAVCnL?!X+`\r\nauthent=0\r\n"
+               "rec=a@example.org; b@example.org\r\n"
+               "[ftp]\r\nactive=-1\r\nhost=ftp.example.org\r\nuser=\r\n"
+               "password=[+ä{ß}\r\ntarget=/quilm/IP.txt\r\n"
+               "[ip]\r\nletzteaenderung=13.08.2013 14:05:09\r\n"
+               "[ps]\r\nserver=proxy.example.org:3128\r\nuser=\"'proxy'\"\r\n"
+               "ppp=\"klar text \"\r\n")
+        << allKeys;
+    QTest::newRow("empty value is not the default")
+        << QByteArray("[FTP]\r\nUser=\r\n") << with(&Settings::ftpUser, QString());
+    QTest::newRow("true is no boolean")
+        << QByteArray("[Einstellungen]\r\nminimieren=true\r\n") << Settings();
+    QTest::newRow("minutes with a word")
+        << QByteArray("[Einstellungen]\r\nInterval=10 min\r\n") << Settings();
+    QTest::newRow("minutes out of range as stored")
+        << QByteArray("[Einstellungen]\r\nInterval=75\r\n") << with(&Settings::interval, 75);
+    QTest::newRow("broken lines lose nothing else")
+        << QByteArray("[Einstellungen]\r\nminimieren=1\r\n\xFF kaputt\r\n[halb\r\nInterval=7\r\n")
+        << [] {
+               Settings s = with(&Settings::interval, 7);
+               s.minimieren = true;
+               return s;
+           }();
+    QTest::newRow("older list with a backslash")
+        << QByteArray("[EMAIL]\r\nRec=a\\b@example.org\r\n")
+        << with(&Settings::emailRec, QStringLiteral("a\\b@example.org"));
+    QTest::newRow("aktuelleIP is never read")
+        << QByteArray("[IP]\r\naktuelleIP=192.0.2.1\r\n") << Settings();
+}
+
+void TestSettings::readsHandEditedFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Settings, expected);
+
+    writeBytes(m_iniPath, file);
+    QCOMPARE(loadSettings(IniFile(m_iniPath, AnsiCodec("UTF-8"))), expected);
+}
+
+void TestSettings::takeOver_data()
+{
+    QTest::addColumn<QByteArray>("legacy"); // null: no older file
+    QTest::addColumn<Settings>("expected");
+
+    Settings current = everyFieldSet();
+    QTest::newRow("no older file") << QByteArray() << current;
+
+    Settings fromLegacy; // keys the older file lacks take their defaults, not the current values
+    fromLegacy.prefColor = current.prefColor;
+    fromLegacy.emailPassword = QStringLiteral("geheim");
+    fromLegacy.ftpPassword = QStringLiteral("KENNCODE");
+    fromLegacy.interval = 5;
+    QTest::newRow("older file, passwords plain")
+        << QByteArray("[QuilmIP]\r\nPrefColor=255\r\n[Einstellungen]\r\nInterval=5\r\n"
+                      "[EMAIL]\r\nPassword=geheim\r\n")
+        << fromLegacy;
+}
+
+void TestSettings::takeOver()
+{
+    QFETCH(QByteArray, legacy);
+    QFETCH(Settings, expected);
+
+    IniFile ini(m_iniPath);
+    savePrefColor(ini, everyFieldSet().prefColor);
+    saveSettings(ini, everyFieldSet());
+    const QByteArray currentFile = readBytes(m_iniPath);
+    const QString legacyPath = m_appPath + QStringLiteral("QuilmIP.ini");
+    if (!legacy.isNull())
+        writeBytes(legacyPath, legacy);
+
+    Settings s = loadSettings(ini);
+    takeOverLegacyIni(m_appPath, m_dataPath, s);
+    QCOMPARE(s, expected);
+    QVERIFY(!QFile::exists(legacyPath));
+    QCOMPARE(readBytes(m_iniPath), currentFile);
+
+    saveSettings(ini, s);
+    QCOMPARE(loadSettings(ini), expected); // the passwords now stored scrambled
+}
+
+void TestSettings::takeOverSkipsTheSettingsFileItself()
+{
+    // Two names of one file, as "QuilmIP.INI" and "QuilmIP.ini" are where letter case is ignored.
+    const QString iniPath = settingsIniPath(m_appPath);
+    IniFile ini(iniPath);
+    saveSettings(ini, with(&Settings::emailPassword, QStringLiteral("geheim")));
+    QCOMPARE(::link(QFile::encodeName(iniPath).constData(),
+                    QFile::encodeName(m_appPath + QStringLiteral("QuilmIP.ini")).constData()),
+             0);
+
+    Settings s = loadSettings(ini);
+    takeOverLegacyIni(m_appPath, m_appPath, s);
+    QCOMPARE(s.emailPassword, QStringLiteral("geheim"));
+    QVERIFY(QFile::exists(iniPath));
+}
+
+void TestSettings::dataPathIsCreated()
+{
+    const QByteArray oldHome = qgetenv("XDG_DATA_HOME");
+    const QString home = m_dir.filePath(QStringLiteral("neu/share"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+    const QString dataPath = prepareDataPath(m_appPath);
+    qputenv("XDG_DATA_HOME", oldHome);
+
+    QCOMPARE(dataPath, home + QStringLiteral("/QuilmIP/"));
+    QVERIFY(QFileInfo(dataPath).isDir());
+    QCOMPARE(settingsIniPath(dataPath), home + QStringLiteral("/QuilmIP/QuilmIP.INI"));
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
