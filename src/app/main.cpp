@@ -3,6 +3,7 @@
 #include "monitor/connectionstate.h"
 #include "monitor/iplookup.h"
 #include "net/curltransfer.h"
+#include "store/settings.h"
 #include "ui/errordisplay.h"
 #include "ui/mainwindow.h"
 #include "ui/singleinstance.h"
@@ -44,7 +45,8 @@ int main(int argc, char *argv[])
 
     InterfaceConnectionState connection;
     HttpIpLookup lookup(QLatin1String(BuildConfig::lookupHost));
-    MainWindow window(QApplication::applicationDirPath() + QLatin1Char('/'), connection, lookup);
+    const QString appPath = QApplication::applicationDirPath() + QLatin1Char('/');
+    MainWindow window(appPath, prepareDataPath(appPath), connection, lookup);
     QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit);
     QObject::connect(&guard, &SingleInstanceGuard::showRequested, &window,
                      &MainWindow::showMainForm);

@@ -31,9 +31,11 @@ std::unique_ptr<Ui::MainWindow> setUpForm(QMainWindow *form)
 }
 } // namespace
 
-MainWindow::MainWindow(QString appPath, ConnectionState &connection, IpLookupService &lookup,
-                       NotificationChannels *channels, QWidget *parent)
+MainWindow::MainWindow(QString appPath, QString dataPath, ConnectionState &connection,
+                       IpLookupService &lookup, NotificationChannels *channels, QWidget *parent)
     : QMainWindow(parent), ui(setUpForm(this)), m_appPath(std::move(appPath)),
+      m_dataPath(std::move(dataPath)), m_settingsIni(settingsIniPath(m_dataPath)),
+      m_database(m_appPath + QStringLiteral("quilmip.mdb")),
       m_logBook(*ui->Memo2->document(), m_appPath + QStringLiteral("QuilmIP.txt")),
       m_ipCheck(*this, connection, lookup), m_connection(connection),
       m_fieldChannels(channels ? nullptr : std::make_unique<FieldChannels>(*ui)),
@@ -192,7 +194,7 @@ void MainWindow::setcolors(int value)
     // The proxy fields keep the system's colours.
     for (QWidget *field : {ui->edtProxyserver, ui->edtProxyUser, ui->edtProxyPassword})
         field->setPalette(QApplication::palette(field));
-    storeAccentColor(value);
+    savePrefColor(m_settingsIni, value);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -216,6 +218,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::FormCreate()
 {
+    // Only the file; its table comes with the first show.
+    CreateAccessDatabase(m_database.filePath());
     // The pages' tabs do not exist in a stacked widget; the logo page comes first.
     ui->AdvPageControl1->setCurrentWidget(ui->advLogo);
     resize(1100, 700);
@@ -240,9 +244,23 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::FormShow()
 {
-    bootstrapDatabase();
-    loadSettings();
+    // A failing step is reported, but must not keep the deferred start from running.
+    runShowingErrors(this, [this] { bootstrapDatabase(); });
+    loadSettingsIntoFields();
     m_timer1.start();
+}
+
+void MainWindow::bootstrapDatabase()
+{
+    m_database.bootstrap();
+}
+
+void MainWindow::loadSettingsIntoFields()
+{
+    Settings settings = loadSettings(m_settingsIni);
+    runShowingErrors(this, [this, &settings] { setcolors(settings.prefColor); });
+    takeOverLegacyIni(m_appPath, m_dataPath, settings);
+    applySettingsToFields(settings);
 }
 
 void MainWindow::Timer1Timer()
@@ -254,7 +272,7 @@ void MainWindow::Timer1Timer()
     ui->lblprogrammversion->setText(QStringLiteral("Programmversion noch nicht geprüft"));
     if (m_connection.isConnected())
         checkForUpdate();
-    ui->edtemailName->setText(userRecordSenderName().trimmed());
+    ui->edtemailName->setText(m_database.senderName());
     ui->edtftpsource->setText(m_appPath + QStringLiteral("IP.txt"));
 
     // An unreadable log file is reported, but must not stop the program's main job.
@@ -291,7 +309,7 @@ void MainWindow::FormCloseQuery()
     m_timer2.stop();
     // Each step on its own, so that one failing step does not lose the others' data.
     try {
-        saveSettings();
+        saveSettings(m_settingsIni, settingsFromFields());
     } catch (...) {
     }
     try {
@@ -361,7 +379,7 @@ void MainWindow::btnlogbuchleerenClick()
 
 void MainWindow::AdvMetroTile12Click()
 {
-    ui->edtemailName->setText(userRecordSenderName().trimmed());
+    ui->edtemailName->setText(m_database.senderName());
     applyCheckInterval(m_timer2, ui->AdvSpinEdit1->minutes());
 }
 

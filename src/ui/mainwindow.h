@@ -3,6 +3,9 @@
 #include "log/logbook.h"
 #include "monitor/ipcheck.h"
 #include "notify/notificationrun.h"
+#include "store/inifile.h"
+#include "store/settings.h"
+#include "store/userdatabase.h"
 #include "ui/windowstyle.h"
 
 #include <QMainWindow>
@@ -24,10 +27,11 @@ class MainWindow : public QMainWindow, private IpCheckView, private Notification
     Q_OBJECT
 
 public:
-    // appPath is the program folder with a trailing separator. Without channels the window
-    // notifies through FTP and SMTP as its fields say.
-    MainWindow(QString appPath, ConnectionState &connection, IpLookupService &lookup,
-               NotificationChannels *channels = nullptr, QWidget *parent = nullptr);
+    // appPath is the program folder and dataPath the user's data folder, each with a trailing
+    // separator. Without channels the window notifies through FTP and SMTP as its fields say.
+    MainWindow(QString appPath, QString dataPath, ConnectionState &connection,
+               IpLookupService &lookup, NotificationChannels *channels = nullptr,
+               QWidget *parent = nullptr);
     ~MainWindow() override;
 
     const QString &appPath() const { return m_appPath; }
@@ -78,15 +82,15 @@ private:
     void AdvMetroTile12Click();
     void tickClock();
 
+    void bootstrapDatabase();
+    void loadSettingsIntoFields();
+    Settings settingsFromFields() const;
+    void applySettingsToFields(const Settings &settings);
+
     // Steps of subsystems that are not built yet; they keep their place in the start-up order.
-    void bootstrapDatabase() {}
-    void loadSettings() { setcolors(defaultAccentValue); }
-    void storeAccentColor(int) {}
+    void checkForUpdate() {}
     void lblprogrammversionClick() {}
     void Image1Click() {}
-    void saveSettings() {}
-    void checkForUpdate() {}
-    QString userRecordSenderName() const { return {}; }
 
     // IpCheckView and NotificationView
     QString currentAddress() const override;
@@ -109,6 +113,9 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui;
     QString m_appPath;
+    QString m_dataPath;
+    IniFile m_settingsIni;
+    UserDatabase m_database;
     LogBook m_logBook;
     IpCheck m_ipCheck;
     ConnectionState &m_connection;

@@ -93,3 +93,55 @@ void MainWindow::setCheckRunning(bool running)
 {
     ActAktualisieren->setEnabled(!running);
 }
+
+Settings MainWindow::settingsFromFields() const
+{
+    Settings settings;
+    settings.minimieren = ui->CheckBox1->isChecked();
+    settings.informOnStart = ui->CheckBox2->isChecked();
+    settings.interval = ui->AdvSpinEdit1->minutes();
+    settings.oldIP = ui->lblIPAdresse->text(); // the address current at close
+    settings.emailActive = ui->CheckBox3->isChecked();
+    settings.emailName = ui->edtemailName->text();
+    settings.emailAdresse = ui->edtEmailAdresse->text();
+    settings.emailServer = ui->edtEmailServer->text();
+    settings.emailUser = ui->edtEmailUser->text();
+    settings.emailPassword = ui->edtEmailPassword->text();
+    settings.emailAuthent = ui->CheckBox5->isChecked();
+    settings.emailRec = ui->edtemailrec->toPlainText();
+    settings.ftpActive = ui->CheckBox4->isChecked();
+    settings.ftpHost = ui->edtftphost->text();
+    settings.ftpUser = ui->edtftpuser->text();
+    settings.ftpPassword = ui->edtftppassword->text();
+    settings.ftpTarget = ui->edtftptarget->text();
+    settings.letzteAenderung = ui->lblseit->text();
+    settings.proxyServer = ui->edtProxyserver->text();
+    settings.proxyUser = ui->edtProxyUser->text();
+    settings.proxyPassword = ui->edtProxyPassword->text();
+    return settings;
+}
+
+void MainWindow::applySettingsToFields(const Settings &settings)
+{
+    ui->CheckBox1->setChecked(settings.minimieren);
+    ui->CheckBox2->setChecked(settings.informOnStart);
+    ui->AdvSpinEdit1->setValue(settings.interval);
+    ui->lblvorherigeIP->setText(settings.oldIP);
+    ui->CheckBox3->setChecked(settings.emailActive);
+    ui->edtemailName->setText(settings.emailName);
+    ui->edtEmailAdresse->setText(settings.emailAdresse);
+    ui->edtEmailServer->setText(settings.emailServer);
+    ui->edtEmailUser->setText(settings.emailUser);
+    ui->edtEmailPassword->setText(settings.emailPassword);
+    ui->CheckBox5->setChecked(settings.emailAuthent);
+    ui->edtemailrec->setPlainText(settings.emailRec);
+    ui->CheckBox4->setChecked(settings.ftpActive);
+    ui->edtftphost->setText(settings.ftpHost);
+    ui->edtftpuser->setText(settings.ftpUser);
+    ui->edtftppassword->setText(settings.ftpPassword);
+    ui->edtftptarget->setText(settings.ftpTarget);
+    ui->lblseit->setText(settings.letzteAenderung);
+    ui->edtProxyserver->setText(settings.proxyServer);
+    ui->edtProxyUser->setText(settings.proxyUser);
+    ui->edtProxyPassword->setText(settings.proxyPassword);
+}

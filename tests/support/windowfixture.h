@@ -3,6 +3,7 @@
 #include "support/fakenetwork.h"
 #include "ui/mainwindow.h"
 
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,10 +17,18 @@ struct WindowFixture
     FakeLookup lookup;
     std::unique_ptr<MainWindow> window;
 
+    NotificationChannels *channels = nullptr;
+
     QString appPath() const { return folder.path() + QLatin1Char('/'); }
+    // The user's data folder, inside the temporary folder as well.
+    QString dataPath() const
+    {
+        QDir(folder.path()).mkpath(QStringLiteral("data"));
+        return folder.filePath(QStringLiteral("data/"));
+    }
     void start()
     {
-        window = std::make_unique<MainWindow>(appPath(), connection, lookup);
+        window = std::make_unique<MainWindow>(appPath(), dataPath(), connection, lookup, channels);
         window->show();
     }
     bool waitForDeferredStart()
