@@ -130,6 +130,11 @@ void MainWindow::styleWidgets()
     QFont addressFont = ui->lblIPAdresse->font();
     addressFont.setPixelSize(24);
     ui->lblIPAdresse->setFont(addressFont);
+    // The value labels stand at 160 pixels, the right block at 480.
+    const int spacing = ui->infoLayout->horizontalSpacing();
+    ui->infoLayout->setColumnMinimumWidth(0, 160 - spacing);
+    ui->infoLayout->setColumnMinimumWidth(1, 320 - spacing);
+    ui->infoLayout->setColumnStretch(3, 1);
     QFont clockFont(QStringLiteral("Monospace"));
     clockFont.setStyleHint(QFont::TypeWriter);
     clockFont.setBold(true);
