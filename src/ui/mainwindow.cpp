@@ -70,7 +70,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::createActions()
 {
-    struct ActionSpec
+    struct ActionEntry
     {
         QAction *&action;
         const char *name;
@@ -79,7 +79,7 @@ void MainWindow::createActions()
         QPushButton *tile;
         void (MainWindow::*handler)();
     };
-    const ActionSpec specs[] = {
+    const ActionEntry entries[] = {
         {ActAktualisieren, "ActAktualisieren", QStringLiteral("jetzt aktualisieren"),
          QStringLiteral("IP-Adresse erneut prüfen"), ui->AdvMetroTile5,
          &MainWindow::ActAktualisierenExecute},
@@ -107,17 +107,17 @@ void MainWindow::createActions()
         {actBeenden, "actBeenden", QStringLiteral("Beenden"), QStringLiteral("Programm schließen"),
          ui->AdvMetroTile1, &MainWindow::actBeendenExecute},
     };
-    for (const ActionSpec &spec : specs) {
-        spec.action = new QAction(spec.caption, this);
-        spec.action->setObjectName(QLatin1String(spec.name));
-        spec.action->setToolTip(spec.hint);
-        spec.action->setStatusTip(spec.hint);
-        spec.tile->setToolTip(spec.hint);
-        if (spec.handler)
-            connect(spec.action, &QAction::triggered, this, spec.handler);
-        QAction *action = spec.action;
-        connect(spec.tile, &QPushButton::clicked, action, &QAction::trigger);
-        connect(action, &QAction::enabledChanged, spec.tile, &QWidget::setEnabled);
+    for (const ActionEntry &entry : entries) {
+        entry.action = new QAction(entry.caption, this);
+        entry.action->setObjectName(QLatin1String(entry.name));
+        entry.action->setToolTip(entry.hint);
+        entry.action->setStatusTip(entry.hint);
+        entry.tile->setToolTip(entry.hint);
+        if (entry.handler)
+            connect(entry.action, &QAction::triggered, this, entry.handler);
+        QAction *action = entry.action;
+        connect(entry.tile, &QPushButton::clicked, action, &QAction::trigger);
+        connect(action, &QAction::enabledChanged, entry.tile, &QWidget::setEnabled);
         addAction(action);
     }
 }
