@@ -26,6 +26,7 @@ private slots:
     void startCheckAndExit();
     void quitWhileLookupStalls();
     void unreadableLogBookIsReportedAndCheckRuns();
+    void closedBeforeDeferredStartKeepsLogBook();
     void secondCopyEndsWithMessage();
     void lockOfKilledCopyDoesNotBlock();
     void copiesOfDifferentUsersRunSideBySide();
@@ -131,6 +132,24 @@ void TestApp::unreadableLogBookIsReportedAndCheckRuns()
     program.sendSignal(SIGTERM);
     QVERIFY(program.waitForExit());
     QCOMPARE(program.exitCode(), 0);
+}
+
+void TestApp::closedBeforeDeferredStartKeepsLogBook()
+{
+    ProgramRun program;
+    QFile old(program.programFile(QStringLiteral("QuilmIP.txt")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("01.01.26 10:00:00 Programmstart\r\n");
+    old.close();
+    QVERIFY(program.start());
+    QTest::qWait(300); // the log book is loaded one second after the first show
+    program.sendSignal(SIGTERM);
+    QVERIFY(program.waitForExit());
+
+    const QStringList lines = program.logLines();
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.first(), QStringLiteral("01.01.26 10:00:00 Programmstart"));
+    QVERIFY(lines.last().endsWith(QStringLiteral(" Programm wurde beendet")));
 }
 
 void TestApp::secondCopyEndsWithMessage()

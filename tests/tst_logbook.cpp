@@ -116,6 +116,7 @@ private slots:
     void unreadableFile();
     void saveAfterFailedLoad_data();
     void saveAfterFailedLoad();
+    void saveBeforeLoadKeepsOldLines();
     void saveFailure_data();
     void saveFailure();
     void writeFileAtomically_data();
@@ -435,6 +436,17 @@ void TestLogBook::saveAfterFailedLoad()
     QCOMPARE(log.encoding(), encoding);
     QCOMPARE(m_memo->toPlainText().toUtf8(),
              QByteArray(saved).replace("\xEF\xBB\xBF", "").replace("\r\n", "\n"));
+}
+
+void TestLogBook::saveBeforeLoadKeepsOldLines()
+{
+    // A program closed before its deferred start loaded the file.
+    writeBytes(logPath(), "alt\r\n");
+    LogBook log(*m_memo, logPath(), AnsiCodec("UTF-8"));
+    log.appendAt(startTime, " Programm wurde beendet");
+    log.save();
+    QCOMPARE(readBytes(logPath()),
+             "alt\r\n" + LogBook::timeStamp(startTime).toUtf8() + " Programm wurde beendet\r\n");
 }
 
 void TestLogBook::saveFailure_data()

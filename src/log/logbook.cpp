@@ -189,14 +189,14 @@ void LogBook::appendAt(const QDateTime &localTime, const QString &text)
 void LogBook::load()
 {
     m_memo.setPlainText(QString());
-    m_loadFailed = false;
+    m_fileUnread = false;
 
     QByteArray bytes;
     int err = 0;
     if (!readWholeFile(m_filePath, bytes, err)) {
         if (isMissing(err))
             return;
-        m_loadFailed = true;
+        m_fileUnread = true;
         throw AppError(openError(m_filePath, err));
     }
     FileText file = decodeFile(bytes, m_codec);
@@ -214,14 +214,14 @@ void LogBook::mergeUnreadFile()
     if (!readWholeFile(m_filePath, bytes, err)) {
         if (!isMissing(err))
             throw AppError(openError(m_filePath, err));
-        m_loadFailed = false; // gone meanwhile: nothing left to protect
+        m_fileUnread = false; // gone meanwhile: nothing left to protect
         return;
     }
     FileText file = decodeFile(bytes, m_codec);
     bytes = QByteArray();
     checkMemoCapacity(file.text);
     m_encoding = file.encoding;
-    m_loadFailed = false;
+    m_fileUnread = false;
     if (file.text.isEmpty())
         return;
 
@@ -237,7 +237,7 @@ void LogBook::mergeUnreadFile()
 
 void LogBook::save()
 {
-    if (m_loadFailed)
+    if (m_fileUnread)
         mergeUnreadFile();
 
     const QString text = withCrLf(m_memo.toRawText());
@@ -268,6 +268,6 @@ void LogBook::clear()
 {
     m_memo.setPlainText(QString());
     // Clearing asks for the old log to go, so an unread file is not merged back in.
-    m_loadFailed = false;
+    m_fileUnread = false;
     save();
 }

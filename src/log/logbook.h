@@ -12,7 +12,14 @@ class QTextDocument;
 class LogBook
 {
 public:
-    enum class Encoding { Unset, Ansi, Utf8, Utf16LE, Utf16BE };
+    enum class Encoding
+    {
+        Unset,
+        Ansi,
+        Utf8,
+        Utf16LE,
+        Utf16BE
+    };
 
     LogBook(QTextDocument &memo, QString filePath, AnsiCodec codec = AnsiCodec());
 
@@ -39,8 +46,9 @@ private:
     QString m_filePath;
     AnsiCodec m_codec;
     Encoding m_encoding = Encoding::Unset;
-    // The file exists but could not be read: the next save must not replace it unread.
-    bool m_loadFailed = false;
+    // The file may hold lines that are not in the memo: before the first load, or when the load
+    // failed. A save must then not replace it unread.
+    bool m_fileUnread = true;
 
     void mergeUnreadFile();
 };
