@@ -20,6 +20,8 @@ private slots:
     void tileShowsRunningCheck();
     void periodicTickReturnsToLogoPage();
     void closeSavesLogBook();
+    void closeWithoutAddressKeepsStoredAddress_data();
+    void closeWithoutAddressKeepsStoredAddress();
 };
 
 static bool endsWithText(const QString &line, const QString &text)
@@ -114,6 +116,32 @@ void TestStartup::closeSavesLogBook()
     const QString saved = QString::fromUtf8(file.readAll());
     QVERIFY(saved.endsWith(QStringLiteral(" Programm wurde beendet\r\n")));
     QCOMPARE(saved.count(QStringLiteral("\r\n")), 4);
+}
+
+void TestStartup::closeWithoutAddressKeepsStoredAddress_data()
+{
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("address found")
+        << QStringLiteral("203.0.113.9") << QStringLiteral("203.0.113.9");
+    QTest::newRow("lookup failed") << QString() << QStringLiteral("198.51.100.4");
+}
+
+void TestStartup::closeWithoutAddressKeepsStoredAddress()
+{
+    QFETCH(QString, found);
+    QFETCH(QString, stored);
+    WindowFixture p;
+    IniFile(settingsIniPath(p.dataPath()))
+        .WriteString(QStringLiteral("Einstellungen"), QStringLiteral("OldIP"),
+                     QStringLiteral("198.51.100.4"));
+    p.lookup.result = found;
+    p.start();
+    QVERIFY(p.waitForDeferredStart());
+    p.window->close();
+    const IniFile ini(settingsIniPath(p.dataPath()));
+    QCOMPARE(ini.ReadString(QStringLiteral("Einstellungen"), QStringLiteral("OldIP"), QString()),
+             stored);
 }
 
 QTEST_MAIN(TestStartup)

@@ -100,7 +100,10 @@ Settings MainWindow::settingsFromFields() const
     settings.minimieren = ui->CheckBox1->isChecked();
     settings.informOnStart = ui->CheckBox2->isChecked();
     settings.interval = ui->AdvSpinEdit1->minutes();
-    settings.oldIP = ui->lblIPAdresse->text(); // the address current at close
+    // The address current at close; when none is known (closed before the first check, or the
+    // last lookup failed), the stored one must not be lost to an empty text.
+    settings.oldIP =
+        ui->lblIPAdresse->text().isEmpty() ? ui->lblvorherigeIP->text() : ui->lblIPAdresse->text();
     settings.emailActive = ui->CheckBox3->isChecked();
     settings.emailName = ui->edtemailName->text();
     settings.emailAdresse = ui->edtEmailAdresse->text();
