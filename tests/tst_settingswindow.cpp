@@ -1,0 +1,231 @@
+#include "support/windowfixture.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+// Sends nothing: with the channel boxes ticked the window must still reach no server.
+class SilentChannels : public NotificationChannels
+{
+public:
+    void uploadAddressFile(const QString &) override {}
+    void sendMail(const QString &) override {}
+};
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A field of the settings page by its kind: check box, minutes, one line or several lines.
+void setField(const WindowFixture &p, const QString &name, const QVariant &value)
+{
+    QWidget *widget = p.window->findChild<QWidget *>(name);
+    QVERIFY2(widget, qPrintable(name));
+    if (auto *box = qobject_cast<QCheckBox *>(widget))
+        box->setChecked(value.toBool());
+    else if (auto *spin = qobject_cast<QSpinBox *>(widget))
+        spin->setValue(value.toInt());
+    else if (auto *line = qobject_cast<QLineEdit *>(widget))
+        line->setText(value.toString());
+    else if (auto *text = qobject_cast<QPlainTextEdit *>(widget))
+        text->setPlainText(value.toString());
+    else
+        QFAIL(qPrintable(name));
+}
+
+QVariant fieldValue(const WindowFixture &p, const QString &name)
+{
+    QWidget *widget = p.window->findChild<QWidget *>(name);
+    if (auto *box = qobject_cast<QCheckBox *>(widget))
+        return box->isChecked();
+    if (auto *spin = qobject_cast<QSpinBox *>(widget))
+        return spin->value();
+    if (auto *line = qobject_cast<QLineEdit *>(widget))
+        return line->text();
+    if (auto *text = qobject_cast<QPlainTextEdit *>(widget))
+        return text->toPlainText();
+    return {};
+}
+
+void closeWindow(WindowFixture &p)
+{
+    QSignalSpy closed(p.window.get(), &MainWindow::closed);
+    p.field<QPushButton>("AdvMetroTile1")->click(); // "Beenden"
+    QCOMPARE(closed.count(), 1);
+}
+
+// A new window on the same program and data folders, as at the next program start.
+void reopen(WindowFixture &p)
+{
+    p.window.reset();
+    p.start();
+}
+
+} // namespace
+
+class TestSettingsWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fieldsComeBackAfterClose_data();
+    void fieldsComeBackAfterClose();
+    void accentColourIsStoredAtOnce();
+    void senderNameComesFromTheDatabase();
+    void unwritableSettingsFileStillSavesLogBook();
+
+private:
+    SilentChannels m_channels;
+};
+
+void TestSettingsWindow::fieldsComeBackAfterClose_data()
+{
+    QTest::addColumn<QVariantMap>("fields");
+
+    QTest::newRow("every field changed") << QVariantMap{
+        {"CheckBox1", true},
+        {"CheckBox2", true},
+        {"CheckBox3", true},
+        {"CheckBox4", true},
+        {"CheckBox5", false},
+        {"AdvSpinEdit1", 17},
+        {"edtEmailAdresse", QStringLiteral("jörg@example.org")},
+        {"edtEmailServer", QStringLiteral("127.0.0.1:2525")},
+        {"edtEmailUser", QStringLiteral("Jörg Müller")},
+        // outside the scrambler's range, and blanks at the ends that reading would trim
+        {"edtEmailPassword", QStringLiteral(" pä ss ")},
+        {"edtemailrec", QStringLiteral("a@example.org;\nb@example.org\n\n c@example.org \n")},
+        {"edtftphost", QStringLiteral("127.0.0.1")},
+        {"edtftpuser", QStringLiteral("ftp-nutzer")},
+        {"edtftppassword", QStringLiteral("\"Kenn\\wort ß\"")},
+        {"edtftptarget", QStringLiteral("/web/ip.txt")},
+        {"edtProxyserver", QStringLiteral("127.0.0.1:3128")},
+        {"edtProxyUser", QStringLiteral("'proxy user'")},
+        {"edtProxyPassword", QStringLiteral(" klar text ")},
+    };
+    // Empty texts must stay empty and not turn back into the defaults of missing keys.
+    QTest::newRow("everything emptied") << QVariantMap{
+        {"CheckBox1", false},     {"CheckBox2", false},   {"CheckBox3", false},
+        {"CheckBox4", false},     {"CheckBox5", false},   {"AdvSpinEdit1", 59},
+        {"edtEmailAdresse", ""},  {"edtEmailServer", ""}, {"edtEmailUser", ""},
+        {"edtEmailPassword", ""}, {"edtemailrec", ""},    {"edtftphost", ""},
+        {"edtftpuser", ""},       {"edtftppassword", ""}, {"edtftptarget", ""},
+        {"edtProxyserver", ""},   {"edtProxyUser", ""},   {"edtProxyPassword", ""},
+    };
+}
+
+void TestSettingsWindow::fieldsComeBackAfterClose()
+{
+    QFETCH(QVariantMap, fields);
+    WindowFixture p;
+    p.channels = &m_channels;
+    p.start();
+    QVERIFY(p.waitForDeferredStart());
+    QCOMPARE(p.field<QLabel>("lblIPAdresse")->text(), QStringLiteral("203.0.113.7"));
+    QVERIFY(p.field<QLabel>("lblvorherigeIP")->text().isEmpty());
+
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        setField(p, it.key(), it.value());
+    // "Einstellungen speichern" applies the fields; only the close writes the file.
+    p.field<QPushButton>("AdvMetroTile12")->click();
+    const QString iniPath = p.dataPath() + QStringLiteral("QuilmIP.INI");
+    QCOMPARE(readBytes(iniPath), QByteArray("[QuilmIP]\r\nPrefColor=8388608\r\n"));
+
+    closeWindow(p);
+    reopen(p);
+    // Checked before the deferred start, which would look the address up again.
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        QVERIFY2(fieldValue(p, it.key()) == it.value(),
+                 qPrintable(it.key() + QStringLiteral(": ") + fieldValue(p, it.key()).toString()));
+    QCOMPARE(p.field<QLabel>("lblvorherigeIP")->text(), QStringLiteral("203.0.113.7"));
+}
+
+void TestSettingsWindow::accentColourIsStoredAtOnce()
+{
+    WindowFixture p;
+    p.channels = &m_channels;
+    p.start();
+    const QString iniPath = p.dataPath() + QStringLiteral("QuilmIP.INI");
+    QTest::mouseRelease(p.field<QWidget>("Shape2"), Qt::LeftButton);
+    QCOMPARE(readBytes(iniPath), QByteArray("[QuilmIP]\r\nPrefColor=16697142\r\n"));
+
+    closeWindow(p);
+    reopen(p);
+    QCOMPARE(p.window->accentColorValue(), 16697142);
+    QCOMPARE(p.field<QWidget>("AdvPanel1")->palette().color(QPalette::Window),
+             QColor(0x36, 0xC7, 0xFE));
+    QVERIFY(readBytes(iniPath).startsWith("[QuilmIP]\r\nPrefColor=16697142\r\n"));
+}
+
+void TestSettingsWindow::senderNameComesFromTheDatabase()
+{
+    WindowFixture p;
+    p.channels = &m_channels;
+    p.start();
+    closeWindow(p); // the database file, its table and the record now exist
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "edit");
+        db.setDatabaseName(p.folder.filePath(QStringLiteral("quilmip.mdb")));
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(
+            QStringLiteral("UPDATE SYSDAT SET Vorname = 'Erika', Nachname = 'Musterfrau'")));
+        QCOMPARE(query.numRowsAffected(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+    const QString iniPath = p.dataPath() + QStringLiteral("QuilmIP.INI");
+    QByteArray ini = readBytes(iniPath);
+    QVERIFY(!ini.contains("\r\nName="));
+    ini.replace("[EMAIL]\r\n", "[EMAIL]\r\nName=Alter Name\r\n");
+    writeBytes(iniPath, ini);
+
+    reopen(p);
+    QCOMPARE(p.field<QLineEdit>("edtemailName")->text(), QStringLiteral("Alter Name"));
+    QVERIFY(p.waitForDeferredStart());
+    QCOMPARE(p.field<QLineEdit>("edtemailName")->text(), QStringLiteral("Erika Musterfrau"));
+
+    closeWindow(p); // the name is read, never written
+    QVERIFY(readBytes(iniPath).contains("[EMAIL]\r\nName=Alter Name\r\n"));
+}
+
+void TestSettingsWindow::unwritableSettingsFileStillSavesLogBook()
+{
+    WindowFixture p;
+    p.channels = &m_channels;
+    p.start();
+    QVERIFY(p.waitForDeferredStart());
+    // A folder in the file's place: even root cannot write it.
+    const QString iniPath = p.dataPath() + QStringLiteral("QuilmIP.INI");
+    QVERIFY(QFile::remove(iniPath));
+    QVERIFY(QDir().mkdir(iniPath));
+    p.field<QSpinBox>("AdvSpinEdit1")->setValue(9);
+
+    closeWindow(p);
+    QVERIFY(QFileInfo(iniPath).isDir());
+    const QString saved =
+        QString::fromUtf8(readBytes(p.folder.filePath(QStringLiteral("QuilmIP.txt"))));
+    QVERIFY2(saved.contains(QStringLiteral(" Programmstart\r\n")), qPrintable(saved));
+    QVERIFY2(saved.endsWith(QStringLiteral(" Programm wurde beendet\r\n")), qPrintable(saved));
+}
+
+QTEST_MAIN(TestSettingsWindow)
+#include "tst_settingswindow.moc"
