@@ -20,6 +20,7 @@ private slots:
     void tileShowsRunningCheck();
     void periodicTickReturnsToLogoPage();
     void closeSavesLogBook();
+    void closeWhileHiddenSavesOnce();
     void closeWithoutAddressKeepsStoredAddress_data();
     void closeWithoutAddressKeepsStoredAddress();
 };
@@ -116,6 +117,21 @@ void TestStartup::closeSavesLogBook()
     const QString saved = QString::fromUtf8(file.readAll());
     QVERIFY(saved.endsWith(QStringLiteral(" Programm wurde beendet\r\n")));
     QCOMPARE(saved.count(QStringLiteral("\r\n")), 4);
+}
+
+void TestStartup::closeWhileHiddenSavesOnce()
+{
+    WindowFixture p;
+    p.start();
+    QVERIFY(p.waitForDeferredStart());
+    QSignalSpy closed(p.window.get(), &MainWindow::closed);
+    p.window->hide(); // as in the tray
+    p.window->close();
+    p.window->close(); // a second signal while quitting
+    QCOMPARE(closed.count(), 1);
+    QFile file(p.folder.filePath(QStringLiteral("QuilmIP.txt")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()).count(QStringLiteral(" Programm wurde beendet")), 1);
 }
 
 void TestStartup::closeWithoutAddressKeepsStoredAddress_data()

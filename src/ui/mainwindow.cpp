@@ -250,14 +250,9 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::FormShow()
 {
     // A failing step is reported, but must not keep the deferred start from running.
-    runShowingErrors(this, [this] { bootstrapDatabase(); });
+    runShowingErrors(this, [this] { m_database.bootstrap(); });
     loadSettingsIntoFields();
     m_timer1.start();
-}
-
-void MainWindow::bootstrapDatabase()
-{
-    m_database.bootstrap();
 }
 
 void MainWindow::loadSettingsIntoFields()
@@ -304,8 +299,12 @@ void MainWindow::Timer2Timer()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    FormCloseQuery();
     event->accept();
+    // A second request (a signal while quitting) must not save or log again.
+    if (m_closed)
+        return;
+    m_closed = true;
+    FormCloseQuery();
     emit closed();
 }
 

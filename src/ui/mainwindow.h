@@ -82,7 +82,6 @@ private:
     void AdvMetroTile12Click();
     void tickClock();
 
-    void bootstrapDatabase();
     void loadSettingsIntoFields();
     Settings settingsFromFields() const;
     void applySettingsToFields(const Settings &settings);
@@ -127,6 +126,7 @@ private:
     QString m_trayTip = QStringLiteral("QuilmIP");
     TrayIcon *m_tray = nullptr;
     bool m_shown = false;
+    bool m_closed = false;
     int m_accentValue = defaultAccentValue;
 
     QAction *ActAktualisieren = nullptr;
