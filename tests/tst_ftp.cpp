@@ -258,10 +258,9 @@ void TestFtp::refusedBeforeConnecting_data()
                                     << "geheim\nx" << lineBreak.arg("FTP Passwort");
     QTest::newRow("CR in host") << "host"
                                 << "127.0.0.1\r" << lineBreak.arg("FTP Host");
-    // The original client requires a host and fails without a text.
     QTest::newRow("empty host") << "host"
                                 << ""
-                                << "";
+                                << "Es ist kein FTP-Host eingetragen.";
 
     const QString missing = m_local.filePath(QStringLiteral("fehlt.txt"));
     QTest::newRow("source missing")

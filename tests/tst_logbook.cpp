@@ -508,7 +508,7 @@ void TestLogBook::writeFileAtomically_data()
     QTest::newRow("new file") << -1 << FileAccess::Default << 0640;
     QTest::newRow("new file, owner only") << -1 << FileAccess::OwnerOnly << 0600;
     QTest::newRow("existing file keeps its mode") << 0604 << FileAccess::Default << 0604;
-    QTest::newRow("existing file, owner only") << 0644 << FileAccess::OwnerOnly << 0644;
+    QTest::newRow("existing file, owner only") << 0644 << FileAccess::OwnerOnly << 0600;
 }
 
 void TestLogBook::writeFileAtomically()

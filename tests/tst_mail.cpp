@@ -727,7 +727,7 @@ void TestMail::emptyHost()
         sendNotice(settings, notice());
         QFAIL("not refused");
     } catch (const AppError &error) {
-        QCOMPARE(error.message(), QString());
+        QCOMPARE(error.message(), QStringLiteral("Es ist kein SMTP-Server eingetragen."));
     }
     QVERIFY(m_server.events().isEmpty());
 }

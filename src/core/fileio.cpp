@@ -222,7 +222,9 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, FileAcces
     };
 
     if (exists) {
-        if (::fchmod(fd, existing.st_mode & 07777) != 0)
+        // A file that holds passwords loses any access by others it may have had.
+        const mode_t keptBits = access == FileAccess::OwnerOnly ? 0700 : 07777;
+        if (::fchmod(fd, existing.st_mode & keptBits) != 0)
             return fail();
         // Only root can hand the file back to its owner; should that fail, it stays ours.
         if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())

@@ -201,9 +201,10 @@ void setAddress(CURLU *url, const FtpSettings &settings, const QString &target)
 
 void uploadFile(const FtpSettings &settings, const std::atomic_bool &abort)
 {
-    // Without a host there is nothing to connect to; the error carries no text.
+    // Without a host there is nothing to connect to; an error box without a text would leave
+    // the user guessing.
     if (settings.host.isEmpty())
-        throw AppError(QString());
+        throw AppError(QStringLiteral("Es ist kein FTP-Host eingetragen."));
     refuseLineBreaks(settings);
     Upload upload;
     upload.content = readSource(settings.sourcePath);

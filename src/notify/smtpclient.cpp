@@ -35,6 +35,8 @@ constexpr milliseconds quitTimeout{10000};
 const QString connectTimeoutText = QStringLiteral("Zeitüberschreitung der Verbindung.");
 const QString readTimeoutText = QStringLiteral("Zeitüberschreitung beim Lesen.");
 const QString writeTimeoutText = QStringLiteral("Zeitüberschreitung beim Senden.");
+// An error box without a text would leave the user guessing.
+const QString noHostText = QStringLiteral("Es ist kein SMTP-Server eingetragen.");
 
 QString socketErrorText(int err)
 {
@@ -402,7 +404,7 @@ void sendMail(const SmtpSettings &settings, const QString &sender, const QString
 {
     const QString host = settings.host.trimmed();
     if (host.isEmpty())
-        throw AppError(QString()); // the client requires a host; the error carries no text
+        throw AppError(noHostText);
 
     QString heloName =
         settings.heloName.isEmpty() ? QSysInfo::machineHostName() : settings.heloName;
@@ -437,7 +439,7 @@ void sendNotice(const SmtpSettings &settings, const MailMessage &message)
 {
     checkAddresses(message);
     if (settings.host.trimmed().isEmpty())
-        throw AppError(QString());
+        throw AppError(noHostText);
 
     const QByteArray content = renderMessage(message, QDateTime::currentDateTime());
     QStringList recipients;
