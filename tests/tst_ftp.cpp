@@ -2,6 +2,7 @@
 #include "net/curltransfer.h"
 #include "notify/ftpupload.h"
 #include "support/ftpserver.h"
+#include "support/testfiles.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -75,19 +76,6 @@ std::optional<QString> uploadError(const FtpSettings &settings)
     } catch (const AppError &error) {
         return error.message();
     }
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList filesBelow(const QString &folder)

@@ -2,6 +2,7 @@
 #include "core/apperror.h"
 #include "core/fileio.h"
 #include "log/logbook.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,19 +39,6 @@ QByteArray utf16(const QString &text, bool bigEndian)
     return bytes;
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // Every entry of a folder with its content, to show that a failed write left nothing behind.
 QMap<QString, QByteArray> snapshot(const QString &dir)
 {
@@ -69,29 +57,6 @@ QString strftimeText(const QDateTime &time, const char *format)
     char buffer[128];
     return QString::fromLocal8Bit(buffer, qsizetype(std::strftime(buffer, 128, format, &tm)));
 }
-
-// Makes writes fail with EFBIG like a full disk, which works for root as well.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old = {};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 } // namespace
 

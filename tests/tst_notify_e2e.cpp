@@ -5,6 +5,7 @@
 #include "support/localservers.h"
 #include "support/programrun.h"
 #include "support/smtpserver.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QtTest>
@@ -43,12 +44,6 @@ void writeSettings(const QString &home)
                     IniFile::quotedWhereNeeded(myCoder(FtpServer::password(), CoderKey, false)));
     ini.WriteString(QStringLiteral("FTP"), QStringLiteral("Target"), QStringLiteral("/IP.txt"));
 }
-
-QByteArray fileContent(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 void TestNotifyEndToEnd::notificationAtStartUploadsAndMails()
@@ -76,9 +71,8 @@ void TestNotifyEndToEnd::notificationAtStartUploadsAndMails()
     QVERIFY(message.content.contains("Subject: IP-Adresse: 127.0.0.1\r\n"));
     QVERIFY(message.content.contains(" Neue IP Adresse: 127.0.0.1"));
     // The upload came first and equals the program's IP.txt byte for byte.
-    QCOMPARE(fileContent(ftp.homePath() + QStringLiteral("/IP.txt")), QByteArray("127.0.0.1\r\n"));
-    QCOMPARE(fileContent(program.programFile(QStringLiteral("IP.txt"))),
-             QByteArray("127.0.0.1\r\n"));
+    QCOMPARE(readBytes(ftp.homePath() + QStringLiteral("/IP.txt")), QByteArray("127.0.0.1\r\n"));
+    QCOMPARE(readBytes(program.programFile(QStringLiteral("IP.txt"))), QByteArray("127.0.0.1\r\n"));
 
     // The run saved the log book at its end.
     QTRY_VERIFY(program.logLines().size() >= 5);

@@ -1,3 +1,4 @@
+#include "support/testfiles.h"
 #include "support/windowfixture.h"
 
 #include <QCheckBox>
@@ -21,19 +22,6 @@ public:
     void uploadAddressFile(const QString &) override {}
     void sendMail(const QString &) override {}
 };
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // A field of the settings page by its kind: check box, minutes, one line or several lines.
 void setField(const WindowFixture &p, const QString &name, const QVariant &value)

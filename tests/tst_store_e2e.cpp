@@ -4,6 +4,7 @@
 #include "store/settings.h"
 #include "support/localservers.h"
 #include "support/programrun.h"
+#include "support/testfiles.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -14,19 +15,6 @@
 #include <csignal>
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QString settingsFile(const ProgramRun &program)
 {
