@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/apperror.h"
+
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -40,4 +43,23 @@ auto runOffUiThread(Work work) -> std::optional<decltype(work(std::declval<std::
         return std::nullopt;
     }
     return future.result();
+}
+
+// The same for a step that reports its failure by throwing: the error is thrown again here with
+// its own type, and SilentAbort when the application quit meanwhile.
+template <typename Work> void runThrowingStepOffUiThread(Work work)
+{
+    const std::optional<std::exception_ptr> failure =
+        runOffUiThread([work = std::move(work)](std::atomic_bool &abort) mutable {
+            try {
+                work(abort);
+                return std::exception_ptr();
+            } catch (...) {
+                return std::current_exception();
+            }
+        });
+    if (!failure)
+        throw SilentAbort();
+    if (*failure)
+        std::rethrow_exception(*failure);
 }

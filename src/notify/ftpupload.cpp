@@ -12,9 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <curl/curl.h>
-#include <exception>
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -260,18 +258,6 @@ void uploadFile(const FtpSettings &settings, const std::atomic_bool &abort)
 
 void publishFile(const FtpSettings &settings)
 {
-    // Errors travel back as exception_ptr and are rethrown here with their own type.
-    const std::optional<std::exception_ptr> failure =
-        runOffUiThread([settings](std::atomic_bool &abort) {
-            try {
-                uploadFile(settings, abort);
-                return std::exception_ptr();
-            } catch (...) {
-                return std::current_exception();
-            }
-        });
-    if (!failure)
-        throw SilentAbort();
-    if (*failure)
-        std::rethrow_exception(*failure);
+    runThrowingStepOffUiThread(
+        [settings](const std::atomic_bool &abort) { uploadFile(settings, abort); });
 }

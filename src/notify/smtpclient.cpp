@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <netdb.h>
@@ -446,18 +445,8 @@ void sendNotice(const SmtpSettings &settings, const MailMessage &message)
     for (const MailAddress &recipient : message.to)
         recipients.append(recipient.address);
 
-    const std::optional<std::exception_ptr> failure =
-        runOffUiThread([settings, sender = message.from.address, recipients,
-                        content](std::atomic_bool &abort) -> std::exception_ptr {
-            try {
-                sendMail(settings, sender, recipients, content, abort);
-                return nullptr;
-            } catch (...) {
-                return std::current_exception();
-            }
-        });
-    if (!failure)
-        throw SilentAbort();
-    if (*failure)
-        std::rethrow_exception(*failure);
+    runThrowingStepOffUiThread([settings, sender = message.from.address, recipients,
+                                content](const std::atomic_bool &abort) {
+        sendMail(settings, sender, recipients, content, abort);
+    });
 }
