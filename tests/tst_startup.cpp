@@ -73,13 +73,17 @@ void TestStartup::tileShowsRunningCheck()
 {
     WindowFixture p;
     bool tileEnabledDuringCheck = true;
+    QString tileTextDuringCheck;
     p.lookup.duringLookup = [&] {
         tileEnabledDuringCheck = p.field<QPushButton>("AdvMetroTile5")->isEnabled();
+        tileTextDuringCheck = p.field<QPushButton>("AdvMetroTile5")->text();
     };
     p.start();
     QVERIFY(p.waitForDeferredStart());
     QVERIFY(!tileEnabledDuringCheck);
+    QCOMPARE(tileTextDuringCheck, QStringLiteral("IP-Adresse wird geprüft …"));
     QVERIFY(p.field<QPushButton>("AdvMetroTile5")->isEnabled());
+    QCOMPARE(p.field<QPushButton>("AdvMetroTile5")->text(), QStringLiteral("jetzt aktualisieren"));
 
     // The tile runs the same check.
     p.field<QPushButton>("AdvMetroTile5")->click();

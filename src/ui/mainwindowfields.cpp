@@ -84,14 +84,19 @@ void MainWindow::saveLog()
     m_logBook.save();
 }
 
+// The tile is disabled (its busy colour) and says what is going on while the work runs.
 void MainWindow::setNotificationRunning(bool running)
 {
     ActBenachrichtigen->setEnabled(!running);
+    ui->AdvMetroTile6->setText(running ? QStringLiteral("Benachrichtigung läuft …")
+                                       : QStringLiteral("jetzt benachrichtigen"));
 }
 
 void MainWindow::setCheckRunning(bool running)
 {
     ActAktualisieren->setEnabled(!running);
+    ui->AdvMetroTile5->setText(running ? QStringLiteral("IP-Adresse wird geprüft …")
+                                       : QStringLiteral("jetzt aktualisieren"));
 }
 
 Settings MainWindow::settingsFromFields() const
