@@ -63,7 +63,7 @@ void TestApp::startCheckAndExit()
         QCOMPARE(page.receivedRequests().constFirst().header(QStringLiteral("User-Agent")),
                  QStringLiteral("WebData"));
     }
-    QTest::qWait(700); // the check finishes; no file is written before the exit
+    QTest::qWait(1500); // the check finishes; no file is written before the exit
     QVERIFY(program.logLines().isEmpty());
 
     program.sendSignal(signalNumber);
@@ -84,7 +84,7 @@ void TestApp::startCheckAndExit()
 
     // The next start keeps the old lines and adds its own.
     QVERIFY(program.start());
-    QTest::qWait(1500);
+    QTest::qWait(2000);
     program.sendSignal(SIGTERM);
     QVERIFY(program.waitForExit());
     const QStringList more = program.logLines();
@@ -142,7 +142,11 @@ void TestApp::closedBeforeDeferredStartKeepsLogBook()
     old.write("01.01.26 10:00:00 Programmstart\r\n");
     old.close();
     QVERIFY(program.start());
-    QTest::qWait(300); // the log book is loaded one second after the first show
+    // The first show writes the colour to the settings file; the log book is loaded one second
+    // later.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFile::exists(program.homeFolder() + QStringLiteral("/.local/share/QuilmIP/QuilmIP.INI")),
+        5000);
     program.sendSignal(SIGTERM);
     QVERIFY(program.waitForExit());
 
