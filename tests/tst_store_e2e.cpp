@@ -107,7 +107,7 @@ bool runAndTerminate(ProgramRun &program)
 {
     if (!program.start())
         return false;
-    QTest::qWait(1500); // past the deferred start
+    QTest::qWait(2500); // past the deferred start and the first check
     program.sendSignal(SIGTERM);
     return program.waitForExit() && program.exitedNormally() && program.exitCode() == 0;
 }
@@ -252,7 +252,7 @@ void TestStoreE2e::foreignDatabaseFileStaysUntouched()
     writeBytes(databaseFile(program), foreign);
     QVERIFY(program.start());
     QTRY_VERIFY(program.standardError().contains(QStringLiteral("QuilmIP: Fehler: ")));
-    QTest::qWait(1500); // runs on past the deferred start
+    QTest::qWait(2500); // runs on past the deferred start
     QVERIFY(!program.waitForExit(0));
     program.sendSignal(SIGTERM);
     QVERIFY(program.waitForExit());
