@@ -1,8 +1,7 @@
 #pragma once
 
-#include <curl/curl.h>
-
 #include <atomic>
+#include <curl/curl.h>
 
 // Initialises libcurl once for the process; create one before any thread uses curl.
 class CurlGlobal

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QTest>
-
 #include <csignal>
 #include <sys/resource.h>
 
