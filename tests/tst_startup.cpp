@@ -19,6 +19,7 @@ private slots:
     void unreadableLogBookDoesNotStopTheJob();
     void tileShowsRunningCheck();
     void periodicTickReturnsToLogoPage();
+    void longAddressDoesNotWidenWindow();
     void closeSavesLogBook();
     void closeWhileHiddenSavesOnce();
     void closeWithoutAddressKeepsStoredAddress_data();
@@ -104,6 +105,24 @@ void TestStartup::periodicTickReturnsToLogoPage()
     QVERIFY(QMetaObject::invokeMethod(&p.window->checkTimer(), "timeout"));
     QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("advLogo"));
     QCOMPARE(p.lookup.calls, 2);
+}
+
+void TestStartup::longAddressDoesNotWidenWindow()
+{
+    WindowFixture p;
+    p.lookup.result = QStringLiteral("<b>") + QString(100000, QLatin1Char('9'));
+    p.start();
+    QVERIFY(p.waitForDeferredStart());
+    QCOMPARE(p.field<QLabel>("lblIPAdresse")->text(), *p.lookup.result); // shown as it stands
+    QCOMPARE(p.field<QLabel>("lblIPAdresse")->textFormat(), Qt::PlainText);
+    qWarning() << p.field<QLabel>("lblIPAdresse")->minimumSizeHint()
+               << p.window->findChild<QWidget *>("infoBand")->minimumSizeHint()
+               << p.window->findChild<QWidget *>("AdvPanel2")->minimumSizeHint()
+               << p.window->minimumSizeHint() << p.window->minimumSize() << p.window->size();
+    // Otherwise the info band claims half a million pixels and squeezes the columns beside it.
+    const int bandWidth = p.window->findChild<QWidget *>("AdvPanel2")->minimumSizeHint().width();
+    QVERIFY2(bandWidth < 1100, qPrintable(QString::number(bandWidth)));
+    QCOMPARE(p.window->trayTip().size(), 127);
 }
 
 void TestStartup::closeSavesLogBook()

@@ -135,6 +135,10 @@ void MainWindow::styleWidgets()
     ui->infoLayout->setColumnMinimumWidth(0, 160 - spacing);
     ui->infoLayout->setColumnMinimumWidth(1, 320 - spacing);
     ui->infoLayout->setColumnStretch(3, 1);
+    // A long text from a broken or hostile lookup page is cut off; it must not widen the window.
+    for (QLabel *value : {ui->lblIPAdresse, ui->lblseit, ui->lblvorherigeIP, ui->lblprogrammversion,
+                          ui->lblinternetverbindung})
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont clockFont(QStringLiteral("Monospace"));
     clockFont.setStyleHint(QFont::TypeWriter);
     clockFont.setBold(true);
