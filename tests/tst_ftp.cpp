@@ -1,6 +1,7 @@
 #include "core/apperror.h"
 #include "net/curltransfer.h"
 #include "notify/ftpupload.h"
+#include "support/eventlooptick.h"
 #include "support/ftpserver.h"
 #include "support/testfiles.h"
 
@@ -359,11 +360,7 @@ void TestFtp::stalledServerKeepsEventLoopRunning()
     QFETCH(QString, expected);
 
     m_server.stallFromReply(silentFrom);
-    int ticks = 0;
-    QTimer timer;
-    timer.setInterval(10);
-    connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
-    timer.start();
+    EventLoopTicks ticks;
 
     QElapsedTimer clock;
     clock.start();
@@ -377,7 +374,7 @@ void TestFtp::stalledServerKeepsEventLoopRunning()
 
     QCOMPARE(error, expected);
     QVERIFY2(elapsed >= 900 && elapsed < 3000, qPrintable(QString::number(elapsed)));
-    QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
+    QVERIFY2(ticks.count() >= 20, qPrintable(QString::number(ticks.count())));
 }
 
 void TestFtp::abortEndsWaitWithinOneSecond_data()

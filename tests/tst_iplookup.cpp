@@ -1,5 +1,6 @@
 #include "monitor/iplookup.h"
 #include "net/curltransfer.h"
+#include "support/eventlooptick.h"
 #include "support/localservers.h"
 
 #include <QElapsedTimer>
@@ -301,11 +302,7 @@ void TestIpLookup::stalledServerKeepsEventLoopRunning()
     HttpIpLookup lookup(stall.host(),
                         LookupLimits{std::chrono::milliseconds(2000),
                                      std::chrono::milliseconds(400), LookupLimits{}.maxBodyBytes});
-    int ticks = 0;
-    QTimer timer;
-    timer.setInterval(10);
-    connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
-    timer.start();
+    EventLoopTicks ticks;
 
     QElapsedTimer clock;
     clock.start();
@@ -314,7 +311,7 @@ void TestIpLookup::stalledServerKeepsEventLoopRunning()
 
     QCOMPARE(result, std::optional<QString>(QString()));
     QVERIFY2(elapsed >= 350 && elapsed < 3000, qPrintable(QString::number(elapsed)));
-    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY2(ticks.count() >= 10, qPrintable(QString::number(ticks.count())));
 }
 
 void TestIpLookup::tricklingServerIsCutByTotalBound()

@@ -2,6 +2,7 @@
 #include "notify/mailmessage.h"
 #include "notify/recipientlist.h"
 #include "notify/smtpclient.h"
+#include "support/eventlooptick.h"
 #include "support/localservers.h"
 #include "support/smtpserver.h"
 
@@ -769,11 +770,7 @@ void TestMail::stalledServerKeepsEventLoopRunning()
     SmtpSettings settings = settingsFor(stall.port());
     settings.replyTimeout = milliseconds(400);
 
-    int ticks = 0;
-    QTimer timer;
-    timer.setInterval(10);
-    connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
-    timer.start();
+    EventLoopTicks ticks;
 
     QElapsedTimer clock;
     clock.start();
@@ -785,7 +782,7 @@ void TestMail::stalledServerKeepsEventLoopRunning()
     }
     const qint64 elapsed = clock.elapsed();
     QVERIFY2(elapsed >= 380 && elapsed < 3000, qPrintable(QString::number(elapsed)));
-    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY2(ticks.count() >= 10, qPrintable(QString::number(ticks.count())));
 }
 
 void TestMail::connectTimeout()
