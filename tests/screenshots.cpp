@@ -1,5 +1,6 @@
 // Screenshots of the main window for the README: quilmip-screenshots OUTPUT_DIR.
 // Run on a real display (xvfb-run), so that the pictures show the fonts a desktop would use.
+#include "session/session.h"
 #include "support/fakenetwork.h"
 #include "ui/mainwindow.h"
 #include "ui/windowstyle.h"
@@ -39,10 +40,11 @@ int main(int argc, char *argv[])
     FakeConnection connection;
     FakeLookup lookup;
     const QString path = folder.path() + QLatin1Char('/');
-    MainWindow window(path, path, connection, lookup);
+    Session session(path, path, connection, lookup);
+    MainWindow window(session);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window) ||
-        !QTest::qWaitFor([&] { return window.checkTimer().isActive(); }, 5000))
+        !QTest::qWaitFor([&] { return session.checkTimer().isActive(); }, 5000))
         return 1;
     for (const Shot &shot : shots) {
         window.setcolors(shot.accent);

@@ -115,14 +115,12 @@ void TestAutostart::boxWritesRemovesAndReadsEntry()
     // Not a setting: the settings file never mentions it.
     QVERIFY(!readBytes(p.dataPath() + QStringLiteral("QuilmIP.INI")).contains("utostart"));
 
-    p.window.reset();
     p.start();
     box = p.field<QCheckBox>("chkAutostart");
     QVERIFY(box->isChecked());
     box->click();
     QVERIFY(!box->isChecked());
     QVERIFY(!QFile::exists(m_entry));
-    p.window.reset();
     p.start();
     QVERIFY(!p.field<QCheckBox>("chkAutostart")->isChecked());
 }

@@ -314,7 +314,7 @@ void TestMainWindow::saveSettingsRestartsPeriodOnlyWhenChanged()
     WindowFixture p;
     p.start();
     QVERIFY(p.waitForDeferredStart());
-    QTimer &timer = p.window->checkTimer();
+    QTimer &timer = p.session->checkTimer();
     QCOMPARE(timer.interval(), 180000);
     QTest::qWait(300);
 

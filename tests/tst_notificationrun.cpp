@@ -1,5 +1,6 @@
 #include "core/apperror.h"
 #include "notify/notificationrun.h"
+#include "support/scriptedchannels.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,14 +21,20 @@ public:
     QString currentAddress() const override { return address; }
     void setPreviousAddress(const QString &value) override { previous = value; }
     void setSince(const QString &stamp) override { since = stamp; }
-    bool ftpEnabled() const override { return ftp; }
-    bool mailEnabled() const override { return mail; }
+    Settings settings() const override
+    {
+        Settings settings;
+        settings.ftpActive = ftp;
+        settings.emailActive = mail;
+        return settings;
+    }
     void appendLog(const QString &text) override { log << text; }
     void saveLog() override { ++saves; }
     void setNotificationRunning(bool) override {}
 };
 
-class FakeChannels : public NotificationChannels
+// Records what the FTP and e-mail channels were handed, and fails as told.
+class FakeChannels
 {
 public:
     bool ftpFails = false;
@@ -37,7 +44,18 @@ public:
     QByteArray uploadedBytes;
     std::function<void()> duringUpload;
 
-    void uploadAddressFile(const QString &path) override
+    ChannelFactory factory()
+    {
+        return scriptedChannels([this](const QString &channel, const Notice &notice) {
+            if (channel == QLatin1String("FTP"))
+                uploadAddressFile(notice.addressFile);
+            else
+                sendMail();
+        });
+    }
+
+private:
+    void uploadAddressFile(const QString &path)
     {
         calls << QStringLiteral("ftp");
         QFile file(path);
@@ -48,7 +66,7 @@ public:
         if (ftpFails)
             throw AppError(ftpError);
     }
-    void sendMail(const QString &) override
+    void sendMail()
     {
         calls << QStringLiteral("mail");
         if (mailFails)
@@ -61,7 +79,8 @@ struct Fixture
     QTemporaryDir folder;
     FakeView view;
     FakeChannels channels;
-    NotificationRun run{view, channels, folder.path() + QLatin1Char('/'), AnsiCodec("UTF-8")};
+    NotificationRun run{view, channels.factory(), folder.path() + QLatin1Char('/'), Clock::system(),
+                        AnsiCodec("UTF-8")};
 
     QByteArray addressFile() const
     {
@@ -219,7 +238,7 @@ void TestNotificationRun::unwritableAddressFile()
 {
     FakeView view;
     FakeChannels channels;
-    NotificationRun run(view, channels, QStringLiteral("/nonexistent-folder/"));
+    NotificationRun run(view, channels.factory(), QStringLiteral("/nonexistent-folder/"));
     try {
         run.execute();
         QFAIL("the run must fail");
@@ -258,7 +277,8 @@ void TestNotificationRun::queuedRunDiesWithItsOwner()
     FakeView view;
     view.mail = false;
     FakeChannels channels;
-    auto run = std::make_unique<NotificationRun>(view, channels, folder.path() + QLatin1Char('/'),
+    auto run = std::make_unique<NotificationRun>(view, channels.factory(),
+                                                 folder.path() + QLatin1Char('/'), Clock::system(),
                                                  AnsiCodec("UTF-8"));
     channels.duringUpload = [&] {
         if (channels.calls.size() == 1)

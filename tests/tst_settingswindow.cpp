@@ -1,3 +1,4 @@
+#include "support/scriptedchannels.h"
 #include "support/testfiles.h"
 #include "support/windowfixture.h"
 
@@ -15,14 +16,6 @@
 #include <QtTest>
 
 namespace {
-
-// Sends nothing: with the channel boxes ticked the window must still reach no server.
-class SilentChannels : public NotificationChannels
-{
-public:
-    void uploadAddressFile(const QString &) override {}
-    void sendMail(const QString &) override {}
-};
 
 // A field of the settings page by its kind: check box, number, choice, one line or several lines.
 void setField(const WindowFixture &p, const QString &name, const QVariant &value)
@@ -69,7 +62,6 @@ void closeWindow(WindowFixture &p)
 // A new window on the same program and data folders, as at the next program start.
 void reopen(WindowFixture &p)
 {
-    p.window.reset();
     p.start();
 }
 
@@ -91,7 +83,6 @@ private slots:
     void filesLiveWhereTheUserMayWrite();
 
 private:
-    SilentChannels m_channels;
 };
 
 void TestSettingsWindow::fieldsComeBackAfterClose_data()
@@ -142,7 +133,7 @@ void TestSettingsWindow::fieldsComeBackAfterClose()
 {
     QFETCH(QVariantMap, fields);
     WindowFixture p;
-    p.channels = &m_channels;
+    p.channels = scriptedChannels();
     p.start();
     QVERIFY(p.waitForDeferredStart());
     QCOMPARE(p.field<QLabel>("lblIPAdresse")->text(), QStringLiteral("203.0.113.7"));
@@ -197,7 +188,7 @@ void TestSettingsWindow::choiceFillsUsualPort()
     QFETCH(QList<int>, ports);
 
     WindowFixture p;
-    p.channels = &m_channels;
+    p.channels = scriptedChannels();
     p.start();
     auto *box = p.field<QComboBox>(qPrintable(choice));
     auto *port = p.field<QSpinBox>(qPrintable(portField));
@@ -216,7 +207,7 @@ void TestSettingsWindow::choiceFillsUsualPort()
 void TestSettingsWindow::accentColourIsStoredAtOnce()
 {
     WindowFixture p;
-    p.channels = &m_channels;
+    p.channels = scriptedChannels();
     p.start();
     const QString iniPath = p.dataPath() + QStringLiteral("QuilmIP.INI");
     QTest::mouseRelease(p.field<QWidget>("Shape2"), Qt::LeftButton);
@@ -233,7 +224,7 @@ void TestSettingsWindow::accentColourIsStoredAtOnce()
 void TestSettingsWindow::senderNameComesFromTheDatabase()
 {
     WindowFixture p;
-    p.channels = &m_channels;
+    p.channels = scriptedChannels();
     p.start();
     closeWindow(p); // the database file, its table and the record now exist
     {
@@ -264,7 +255,7 @@ void TestSettingsWindow::senderNameComesFromTheDatabase()
 void TestSettingsWindow::unwritableSettingsFileStillSavesLogBook()
 {
     WindowFixture p;
-    p.channels = &m_channels;
+    p.channels = scriptedChannels();
     p.start();
     QVERIFY(p.waitForDeferredStart());
     // A folder in the file's place: even root cannot write it.
@@ -293,13 +284,12 @@ void TestSettingsWindow::filesLiveWhereTheUserMayWrite()
 {
     QFETCH(bool, writable);
     WindowFixture p;
-    p.channels = &m_channels;
+    p.channels = scriptedChannels();
     // A folder that does not exist cannot be written by anyone, root included.
     const QString appPath = writable ? p.appPath() : p.appPath() + QStringLiteral("fehlt/");
     const QString filesPath = writable ? p.appPath() : p.dataPath();
-    p.window =
-        std::make_unique<MainWindow>(appPath, p.dataPath(), p.connection, p.lookup, p.channels);
-    p.window->show();
+    p.programFolder = appPath;
+    p.start();
     QVERIFY(p.waitForDeferredStart());
     QCOMPARE(p.field<QLineEdit>("edtftpsource")->text(), filesPath + QStringLiteral("IP.txt"));
     p.field<QPushButton>("AdvMetroTile6")->click(); // "jetzt benachrichtigen"

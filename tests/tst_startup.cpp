@@ -1,4 +1,5 @@
 #include "core/apperror.h"
+#include "support/scriptedchannels.h"
 #include "support/testfiles.h"
 #include "support/windowfixture.h"
 
@@ -33,16 +34,6 @@ private slots:
 };
 
 namespace {
-class FailingChannels : public NotificationChannels
-{
-public:
-    void uploadAddressFile(const QString &) override
-    {
-        throw AppError(QStringLiteral("530 Login incorrect.\r\n530 Ende"));
-    }
-    void sendMail(const QString &) override {}
-};
-
 // Standard error as the program writes a discarded error there.
 void expectDiscardedError(const QString &line)
 {
@@ -82,9 +73,9 @@ void TestStartup::deferredStartRunsFirstCheck()
     QVERIFY(endsWithText(lines[0], QStringLiteral(" Programmstart")));
     QVERIFY(endsWithText(lines[1], QStringLiteral(" IP: 203.0.113.7")));
     QVERIFY(endsWithText(lines[2], QStringLiteral(" Startausführung")));
-    QCOMPARE(p.window->ipCheck().startRun(), 0);
-    QVERIFY(p.window->checkTimer().isActive());
-    QCOMPARE(p.window->checkTimer().interval(), 180000);
+    QCOMPARE(p.session->ipCheck().startRun(), 0);
+    QVERIFY(p.session->checkTimer().isActive());
+    QCOMPARE(p.session->checkTimer().interval(), 180000);
 }
 
 void TestStartup::unreadableLogBookDoesNotStopTheJob()
@@ -93,7 +84,7 @@ void TestStartup::unreadableLogBookDoesNotStopTheJob()
     QVERIFY(QDir(p.folder.path()).mkdir(QStringLiteral("QuilmIP.txt")));
     p.start();
     QVERIFY(p.waitForDeferredStart());
-    QVERIFY(p.window->checkTimer().isActive());
+    QVERIFY(p.session->checkTimer().isActive());
     QCOMPARE(p.field<QLabel>("lblIPAdresse")->text(), QStringLiteral("203.0.113.7"));
 }
 
@@ -129,7 +120,7 @@ void TestStartup::periodicTickReturnsToLogoPage()
     p.field<QPushButton>("AdvMetroTile8")->click();
     QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("advLogbuch"));
 
-    QVERIFY(QMetaObject::invokeMethod(&p.window->checkTimer(), "timeout"));
+    QVERIFY(QMetaObject::invokeMethod(&p.session->checkTimer(), "timeout"));
     QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("advLogo"));
     QCOMPARE(p.lookup.calls, 2);
 }
@@ -160,7 +151,7 @@ void TestStartup::closeSavesLogBook()
     QSignalSpy closed(p.window.get(), &MainWindow::closed);
     p.field<QPushButton>("AdvMetroTile1")->click();
     QCOMPARE(closed.count(), 1);
-    QVERIFY(!p.window->checkTimer().isActive());
+    QVERIFY(!p.session->checkTimer().isActive());
 
     QFile file(p.folder.filePath(QStringLiteral("QuilmIP.txt")));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -230,15 +221,17 @@ void TestStartup::staleTemporaryFilesGoAtStart()
 void TestStartup::periodicCheckErrorLeavesALine()
 {
     WindowFixture p;
-    FailingChannels channels;
-    p.channels = &channels;
+    p.channels = scriptedChannels([](const QString &channel, const Notice &) {
+        if (channel == QLatin1String("FTP"))
+            throw AppError(QStringLiteral("530 Login incorrect.\r\n530 Ende"));
+    });
     p.start();
     QVERIFY(p.waitForDeferredStart());
     p.field<QCheckBox>("CheckBox4")->setChecked(true);
     p.lookup.result = QStringLiteral("203.0.113.99");
     expectDiscardedError(QStringLiteral(
         "QuilmIP: Fehler verworfen (periodische Prüfung): 530 Login incorrect. | 530 Ende"));
-    QVERIFY(QMetaObject::invokeMethod(&p.window->checkTimer(), "timeout"));
+    QVERIFY(QMetaObject::invokeMethod(&p.session->checkTimer(), "timeout"));
 }
 
 void TestStartup::closeErrorLeavesALine()

@@ -1,4 +1,5 @@
 #include "core/buildconfig.h"
+#include "support/scriptedchannels.h"
 #include "support/stderrcapture.h"
 #include "support/testfiles.h"
 #include "support/updateserver.h"
@@ -19,14 +20,6 @@
 #include <utime.h>
 
 namespace {
-// Sends nothing: the channels must not reach any server.
-class SilentChannels : public NotificationChannels
-{
-public:
-    void uploadAddressFile(const QString &) override {}
-    void sendMail(const QString &) override {}
-};
-
 void clickLabel(WindowFixture &p, const char *name)
 {
     QLabel *label = p.field<QLabel>(name);
@@ -68,7 +61,6 @@ private:
 
     UpdateKey m_key;
     UpdateServer m_server;
-    SilentChannels m_channels;
     QTemporaryDir m_binDir;
     QByteArray m_path;
 };
@@ -129,7 +121,7 @@ void TestVersionWindow::labelAtStart()
         publish(version);
     const int before = m_server.updateFileRequests();
     WindowFixture p;
-    p.channels = &m_channels;
+    p.channels = scriptedChannels();
     p.connection.connected = connected;
     UpdateKey otherKey;
     QString error;
@@ -175,7 +167,7 @@ void TestVersionWindow::clickWithoutUpdate()
     if (!version.isEmpty())
         publish(version);
     WindowFixture p;
-    p.channels = &m_channels;
+    p.channels = scriptedChannels();
     p.connection.connected = false; // no check at start: the click asks the server directly
     p.updateSource = {m_server.fileUrl(), genuine ? m_key.publicKey() : QByteArray(32, 'k')};
     p.start();
@@ -202,7 +194,7 @@ void TestVersionWindow::wizardEndsTheRunWithSave()
     QFETCH(bool, update);
     publish(QStringLiteral("5.0.0.1"));
     WindowFixture p;
-    p.channels = &m_channels;
+    p.channels = scriptedChannels();
     p.updateSource = {m_server.fileUrl(), m_key.publicKey()};
     writeBytes(p.appPath() + QStringLiteral("quilmip"), "alt");
     p.start();
@@ -271,7 +263,6 @@ void TestVersionWindow::setUserRecord(WindowFixture &p, const QString &email,
         QCOMPARE(query.numRowsAffected(), 1);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("edit"));
-    p.window.reset();
     p.start();
 }
 
@@ -298,7 +289,7 @@ void TestVersionWindow::links()
     QFETCH(QString, address);
 
     WindowFixture p;
-    p.channels = &m_channels;
+    p.channels = scriptedChannels();
     setUserRecord(p, QStringLiteral("a&b@c.example"), QStringLiteral("p#w+ ü"));
     QVERIFY(p.waitForDeferredStart());
     QWidget *widget = p.window->findChild<QWidget *>(QLatin1String(control));
@@ -363,7 +354,7 @@ void TestVersionWindow::noUrlOpener()
 void TestVersionWindow::infoDialog()
 {
     WindowFixture p;
-    p.channels = &m_channels;
+    p.channels = scriptedChannels();
     p.start();
     QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
     p.window->resize(900, 600);

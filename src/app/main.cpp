@@ -4,6 +4,7 @@
 #include "monitor/connectionstate.h"
 #include "monitor/iplookup.h"
 #include "net/curltransfer.h"
+#include "session/session.h"
 #include "store/settings.h"
 #include "ui/errordisplay.h"
 #include "ui/mainwindow.h"
@@ -51,7 +52,8 @@ int main(int argc, char *argv[])
     const QString programFile = appPath + QStringLiteral("quilmip");
     // The previous program, kept by the last update until this start.
     removeOldProgram(programFile);
-    MainWindow window(appPath, prepareDataPath(appPath), connection, lookup);
+    Session session(appPath, prepareDataPath(appPath), connection, lookup);
+    MainWindow window(session);
     QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit);
     QObject::connect(&guard, &SingleInstanceGuard::showRequested, &window,
                      &MainWindow::showMainForm);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <exception>
+#include <functional>
 
 // An error whose text is shown to the user as it stands (German).
 class AppError : public std::exception
@@ -23,3 +24,8 @@ class SilentAbort : public std::exception
 public:
     const char *what() const noexcept override { return "silent abort"; }
 };
+
+// Runs an operation; its error goes to report as the text the user reads, SilentAbort nowhere.
+// Returns whether the operation completed.
+bool runReportingErrors(const std::function<void()> &operation,
+                        const std::function<void(const QString &)> &report);

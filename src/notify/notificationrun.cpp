@@ -6,7 +6,6 @@
 #include "core/oneline.h"
 #include "log/logbook.h"
 
-#include <QDateTime>
 #include <QTimer>
 #include <utility>
 
@@ -20,9 +19,10 @@ bool holdsControlCharacter(const QString &text)
 }
 } // namespace
 
-NotificationRun::NotificationRun(NotificationView &view, NotificationChannels &channels,
-                                 QString appPath, AnsiCodec codec)
-    : m_view(view), m_channels(channels), m_appPath(std::move(appPath)), m_codec(std::move(codec))
+NotificationRun::NotificationRun(NotificationView &view, ChannelFactory channels, QString appPath,
+                                 const Clock &clock, AnsiCodec codec)
+    : m_view(view), m_channels(std::move(channels)), m_appPath(std::move(appPath)), m_clock(clock),
+      m_codec(std::move(codec))
 {}
 
 void NotificationRun::execute(std::function<void()> onCompleted)
@@ -102,17 +102,17 @@ void NotificationRun::deliver(const QString &address)
                                       "weitergegeben."));
     // "seit:" is when the address changed: a retry of a failed run for it keeps that time.
     const bool retry = m_pendingFailure && address == m_failedAddress;
+    const Notice notice{address, addressFilePath(), m_clock.now()};
+    const ChannelList channels = m_channels(m_view.settings());
     m_view.setPreviousAddress(address);
     if (!retry)
-        m_view.setSince(LogBook::timeStamp(QDateTime::currentDateTime()));
+        m_view.setSince(LogBook::timeStamp(notice.time));
     writeAddressFile(address);
-    if (m_view.ftpEnabled()) {
-        m_channels.uploadAddressFile(addressFilePath());
-        m_view.appendLog(QStringLiteral(" FTP-Upload ok"));
-    }
-    if (m_view.mailEnabled()) {
-        m_channels.sendMail(address);
-        m_view.appendLog(QStringLiteral(" Email gesendet"));
+    for (const std::unique_ptr<NotificationChannel> &channel : channels) {
+        if (!channel->enabled())
+            continue;
+        channel->deliver(notice);
+        m_view.appendLog(channel->deliveredLine());
     }
 }
 

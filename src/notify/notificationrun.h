@@ -1,13 +1,15 @@
 #pragma once
 
 #include "core/ansicodec.h"
+#include "core/clock.h"
+#include "notify/notificationchannel.h"
 
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <vector>
 
-// The window's fields and services that the notification run reads and writes.
+// The program's state and services that the notification run reads and writes.
 class NotificationView
 {
 public:
@@ -15,31 +17,21 @@ public:
     virtual QString currentAddress() const = 0;                  // lblIPAdresse
     virtual void setPreviousAddress(const QString &address) = 0; // lblvorherigeIP
     virtual void setSince(const QString &stamp) = 0;             // lblseit
-    virtual bool ftpEnabled() const = 0;                         // CheckBox4
-    virtual bool mailEnabled() const = 0;                        // CheckBox3
+    // The settings as they stand now; a run configures its channels from them when it starts.
+    virtual Settings settings() const = 0;
     virtual void appendLog(const QString &text) = 0;
     virtual void saveLog() = 0;
     // Shows on the tile that a run is in progress.
     virtual void setNotificationRunning(bool running) = 0;
 };
 
-// The two channels, configured from the window's fields when they run. Both block the caller
-// without freezing the window and throw AppError with the reason.
-class NotificationChannels
-{
-public:
-    virtual ~NotificationChannels() = default;
-    virtual void uploadAddressFile(const QString &path) = 0;
-    virtual void sendMail(const QString &address) = 0;
-};
-
-// ActBenachrichtigenExecute: declares the shown address notified, writes IP.txt, uploads it,
-// mails it and saves the log book.
+// ActBenachrichtigenExecute: declares the current address notified, writes IP.txt, hands it to
+// each enabled channel in turn and saves the log book.
 class NotificationRun
 {
 public:
-    NotificationRun(NotificationView &view, NotificationChannels &channels, QString appPath,
-                    AnsiCodec codec = AnsiCodec());
+    NotificationRun(NotificationView &view, ChannelFactory channels, QString appPath,
+                    const Clock &clock = Clock::system(), AnsiCodec codec = AnsiCodec());
 
     // Runs now, or right after the run in progress (at most one waits). Throws SilentAbort for
     // an address shorter than 8 characters, AppError when a step fails. onCompleted is called
@@ -61,8 +53,9 @@ private:
     void runQueued();
 
     NotificationView &m_view;
-    NotificationChannels &m_channels;
+    ChannelFactory m_channels;
     QString m_appPath;
+    const Clock &m_clock;
     AnsiCodec m_codec;
     bool m_running = false;
     bool m_queued = false;

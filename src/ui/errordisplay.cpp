@@ -39,14 +39,6 @@ void showInformation(QWidget *parent, const QString &message)
 
 bool runShowingErrors(QWidget *parent, const std::function<void()> &operation)
 {
-    try {
-        operation();
-        return true;
-    } catch (const SilentAbort &) {
-    } catch (const AppError &error) {
-        showStandardError(parent, error.message());
-    } catch (const std::exception &error) {
-        showStandardError(parent, QString::fromLocal8Bit(error.what()));
-    }
-    return false;
+    return runReportingErrors(
+        operation, [parent](const QString &message) { showStandardError(parent, message); });
 }

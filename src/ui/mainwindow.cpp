@@ -1,17 +1,11 @@
 #include "ui/mainwindow.h"
 
-#include "core/apperror.h"
 #include "core/buildconfig.h"
-#include "core/discardederror.h"
-#include "core/fileio.h"
-#include "monitor/checkinterval.h"
-#include "monitor/connectionstate.h"
+#include "session/session.h"
 #include "ui/artwork.h"
-#include "ui/autostart.h"
 #include "ui/errordisplay.h"
-#include "ui/fieldchannels.h"
 #include "ui/programminfo.h"
-#include "ui/securitychoice.h"
+#include "ui/settingspage.h"
 #include "ui/trayicon.h"
 #include "ui/versioncontrol.h"
 #include "ui/weblinks.h"
@@ -20,11 +14,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QTime>
 
 namespace {
 // The maker's notice in the caption, between the product version and the version date.
@@ -38,23 +30,12 @@ std::unique_ptr<Ui::MainWindow> setUpForm(QMainWindow *form)
 }
 } // namespace
 
-MainWindow::MainWindow(QString appPath, QString dataPath, ConnectionState &connection,
-                       IpLookupService &lookup, NotificationChannels *channels, QWidget *parent)
-    : QMainWindow(parent), ui(setUpForm(this)), m_appPath(std::move(appPath)),
-      m_dataPath(std::move(dataPath)), m_filesPath(userFilesPath(m_appPath, m_dataPath)),
-      m_autostartEntry(autostartEntryPath()), m_settingsIni(settingsIniPath(m_dataPath)),
-      m_database(m_filesPath + QStringLiteral("quilmip.mdb")), m_memoView(*ui->Memo2),
-      m_logBook(m_memoView, m_filesPath + QStringLiteral("QuilmIP.txt")),
-      m_ipCheck(*this, connection, lookup), m_connection(connection),
-      m_fieldChannels(channels ? nullptr : std::make_unique<FieldChannels>(*ui)),
-      m_notificationRun(*this, channels ? *channels : *m_fieldChannels, m_filesPath)
+MainWindow::MainWindow(Session &session, QWidget *parent)
+    : QMainWindow(parent), m_session(session), ui(setUpForm(this)),
+      m_settingsPage(ui->AdvEinstellungen), m_memoView(*ui->Memo2)
 {
-    m_timer1.setObjectName(QStringLiteral("Timer1"));
-    m_timer1.setInterval(1000);
-    m_timer1.setSingleShot(true);
-    connect(&m_timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
-    m_timer2.setObjectName(QStringLiteral("Timer2"));
-    connect(&m_timer2, &QTimer::timeout, this, &MainWindow::Timer2Timer);
+    m_session.attachLogView(m_memoView);
+    m_memoView.setOlderLinesRequest([this] { m_session.logBook().showOlderLines(); });
     connect(&m_clockTimer, &QTimer::timeout, this, &MainWindow::tickClock);
     m_clockTimer.start(1000);
     tickClock();
@@ -67,22 +48,45 @@ MainWindow::MainWindow(QString appPath, QString dataPath, ConnectionState &conne
         connect(m_tray, &TrayIcon::hideRequested, this, &MainWindow::hideMainForm);
         connect(m_tray, &TrayIcon::closeRequested, this, &QWidget::close);
     }
-    m_versionControl =
-        new VersionControl(*ui->lblprogrammversion, *this, m_appPath + QStringLiteral("quilmip"));
+    m_versionControl = new VersionControl(*ui->lblprogrammversion, *this,
+                                          m_session.appPath() + QStringLiteral("quilmip"));
     // The run ends after the wizard through the same save as "Programm beenden".
     connect(m_versionControl, &VersionControl::endRequested, this, &QWidget::close);
     createActions();
     styleWidgets();
     connect(ui->btnlogbuchleeren, &QPushButton::clicked, this, &MainWindow::btnlogbuchleerenClick);
-    m_memoView.setOlderLinesRequest([this] { m_logBook.showOlderLines(); });
-    connect(ui->AdvMetroTile12, &QPushButton::clicked, this, &MainWindow::AdvMetroTile12Click);
-    followUsualPorts(ui->cbEmailSecurity, ui->edtEmailPort, {25, 587, 465});
-    followUsualPorts(ui->cbftpsecurity, ui->edtftpport, {21, 21});
-    connect(ui->chkAutostart, &QCheckBox::clicked, this, &MainWindow::chkAutostartClick);
+    connect(m_settingsPage, &SettingsPage::edited, this,
+            [this] { m_session.setSettings(m_settingsPage->settings()); });
+    connect(m_settingsPage, &SettingsPage::saveClicked, this, &MainWindow::AdvMetroTile12Click);
+    connectSession();
     FormCreate();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    m_session.detachLogView();
+}
+
+void MainWindow::connectSession()
+{
+    connect(&m_session, &Session::settingsLoaded, this, &MainWindow::showSettings);
+    connect(&m_session, &Session::deferredStartBegun, this, &MainWindow::showDeferredStart);
+    connect(&m_session, &Session::senderNameRead, m_settingsPage, &SettingsPage::setSenderName);
+    connect(&m_session, &Session::hideRequested, this, &MainWindow::hideMainForm);
+    connect(&m_session, &Session::periodicCheckBegun, this,
+            [this] { ui->AdvPageControl1->setCurrentWidget(ui->advLogo); });
+    connect(&m_session, &Session::addressChanged, this, &MainWindow::showAddress);
+    connect(&m_session, &Session::addressSourceChanged, this, &MainWindow::showAddressSource);
+    connect(&m_session, &Session::connectionStatusChanged, ui->lblinternetverbindung,
+            &QLabel::setText);
+    connect(&m_session, &Session::trayTipChanged, this, &MainWindow::setTrayTip);
+    connect(&m_session, &Session::addressNotice, this, &MainWindow::showAddressNotice);
+    connect(&m_session, &Session::checkRunningChanged, this, &MainWindow::setCheckRunning);
+    connect(&m_session, &Session::notificationRunningChanged, this,
+            &MainWindow::setNotificationRunning);
+    connect(&m_session, &Session::errorOccurred, this,
+            [this](const QString &message) { showStandardError(this, message); });
+}
 
 void MainWindow::createActions()
 {
@@ -183,12 +187,12 @@ void MainWindow::styleWidgets()
         {ui->AdvMetroTile3, highlight},
         {ui->AdvMetroTile1, QColor(0x80, 0x00, 0x00)},
         {ui->btnlogbuchleeren, highlight},
-        {ui->AdvMetroTile12, highlight},
     };
     for (const auto &tile : tiles) {
         tile.tile->setStyleSheet(tileStyleSheet(tile.face, highlight));
         fitTileToCaption(*tile.tile);
     }
+    m_settingsPage->styleTiles(highlight);
 
     QFrame *swatches[] = {ui->Shape1, ui->Shape2, ui->Shape3, ui->Shape4, ui->Shape5, ui->Shape6};
     for (int i = 0; i < 6; ++i) {
@@ -216,19 +220,13 @@ void MainWindow::setcolors(int value)
     windowPalette.setColor(QPalette::Window, accent);
     windowPalette.setColor(QPalette::Base, accent);
     setPalette(windowPalette);
-    QWidget *panels[] = {ui->AdvPanel1, ui->AdvPanel2, ui->AdvPanel3,      ui->AdvPanel4,
-                         ui->AdvPanel5, ui->AdvPanel6, ui->AdvPanel7,      ui->AdvPanel8,
-                         ui->AdvPanel9, ui->VrClock1,  ui->grpIpErmittlung};
-    for (QWidget *panel : panels) {
-        panel->setAutoFillBackground(true);
-        QPalette panelPalette = panel->palette();
-        panelPalette.setColor(QPalette::Window, accent);
-        panel->setPalette(panelPalette);
-    }
-    // The proxy fields keep the system's colours.
-    for (QWidget *field : {ui->edtProxyserver, ui->edtProxyUser, ui->edtProxyPassword})
-        field->setPalette(QApplication::palette(field));
-    savePrefColor(m_settingsIni, value);
+    for (QWidget *panel :
+         {static_cast<QWidget *>(ui->AdvPanel1), static_cast<QWidget *>(ui->AdvPanel2),
+          static_cast<QWidget *>(ui->AdvPanel3), static_cast<QWidget *>(ui->AdvPanel9),
+          static_cast<QWidget *>(ui->VrClock1)})
+        setPanelColor(*panel, accent);
+    m_settingsPage->setAccent(accent);
+    m_session.savePrefColor(value);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -252,13 +250,6 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::FormCreate()
 {
-    // A kill during a save leaves its temporary file behind; this is the only copy of the
-    // program for this user, so none of them is being written now.
-    for (const QString &written :
-         {m_logBook.filePath(), m_notificationRun.addressFilePath(), m_settingsIni.path()})
-        removeStaleTempFiles(written);
-    // Only the file; its table comes with the first show.
-    CreateAccessDatabase(m_database.filePath());
     // The pages' tabs do not exist in a stacked widget; the logo page comes first.
     ui->AdvPageControl1->setCurrentWidget(ui->advLogo);
     resize(1100, 700);
@@ -278,60 +269,24 @@ void MainWindow::showEvent(QShowEvent *event)
     m_shown = true;
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
-    FormShow();
+    m_session.start();
 }
 
-void MainWindow::FormShow()
+void MainWindow::showSettings(const Settings &settings)
 {
-    // A failing step is reported, but must not keep the deferred start from running.
-    runShowingErrors(this, [this] { m_database.bootstrap(); });
-    loadSettingsIntoFields();
-    m_timer1.start();
-}
-
-void MainWindow::loadSettingsIntoFields()
-{
-    Settings settings = loadSettings(m_settingsIni);
     runShowingErrors(this, [this, &settings] { setcolors(settings.prefColor); });
-    takeOverLegacyIni(m_filesPath, m_dataPath, settings);
-    applySettingsToFields(settings);
-    // Not a setting: the autostart entry itself says whether it is on.
-    ui->chkAutostart->setChecked(isAutostartEnabled(m_autostartEntry));
+    m_settingsPage->load(settings);
 }
 
-void MainWindow::Timer1Timer()
+void MainWindow::showDeferredStart()
 {
-    m_timer1.stop();
     setWindowTitle(QLatin1String(BuildConfig::productName) + QLatin1Char(' ') +
                    QLatin1String(BuildConfig::productVersion) + QString::fromUtf8(makersNotice) +
                    ui->DateLabel1->text());
     ui->lblprogrammversion->setText(QStringLiteral("Programmversion noch nicht geprüft"));
-    if (m_connection.isConnected())
+    if (m_session.isConnected())
         checkForUpdate();
-    ui->edtemailName->setText(m_database.senderName());
-    ui->edtftpsource->setText(m_notificationRun.addressFilePath());
-
-    // An unreadable log file is reported, but must not stop the program's main job.
-    runShowingErrors(this, [this] { m_logBook.load(); });
-    m_ipCheck.setStartRun(1);
-    appendLog(QStringLiteral(" Programmstart"));
-    applyCheckInterval(m_timer2, ui->AdvSpinEdit1->minutes());
-    m_timer2.start();
-    if (ui->CheckBox1->isChecked())
-        hideMainForm();
-    runShowingErrors(this, [this] { m_ipCheck.execute(); });
-}
-
-void MainWindow::Timer2Timer()
-{
-    ui->AdvPageControl1->setCurrentWidget(ui->advLogo);
-    try {
-        m_ipCheck.execute();
-    } catch (...) {
-        // The periodic check shows nothing; the next tick checks again.
-        reportDiscardedError("periodische Prüfung");
-    }
-    QCoreApplication::processEvents();
+    m_settingsPage->setAddressFile(m_session.notificationRun().addressFilePath());
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -341,35 +296,20 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (m_closed)
         return;
     m_closed = true;
-    FormCloseQuery();
+    // FormCloseQuery: the settings as shown, even a field still being typed in.
+    m_session.setSettings(m_settingsPage->settings());
+    m_session.close();
     emit closed();
-}
-
-void MainWindow::FormCloseQuery()
-{
-    m_timer2.stop();
-    // Each step on its own, so that one failing step does not lose the others' data.
-    try {
-        saveSettings(m_settingsIni, settingsFromFields());
-    } catch (...) {
-        reportDiscardedError("Einstellungen beim Beenden");
-    }
-    try {
-        appendLog(QStringLiteral(" Programm wurde beendet"));
-        m_logBook.save();
-    } catch (...) {
-        reportDiscardedError("Logbuch beim Beenden");
-    }
 }
 
 void MainWindow::ActAktualisierenExecute()
 {
-    runShowingErrors(this, [this] { m_ipCheck.execute(); });
+    runShowingErrors(this, [this] { m_session.checkNow(); });
 }
 
 void MainWindow::ActBenachrichtigenExecute()
 {
-    runShowingErrors(this, [this] { m_notificationRun.execute(); });
+    runShowingErrors(this, [this] { m_session.notifyNow(); });
 }
 
 void MainWindow::ActEinstellungenExecute()
@@ -386,7 +326,9 @@ void MainWindow::ActProtokollExecute()
 
 void MainWindow::checkForUpdate()
 {
-    m_versionControl->checkAtStart(proxySettings());
+    const Settings settings = m_session.settings();
+    m_versionControl->checkAtStart(
+        {settings.proxyServer, settings.proxyUser, settings.proxyPassword});
 }
 
 void MainWindow::lblprogrammversionClick()
@@ -416,13 +358,14 @@ void MainWindow::actFAQExecute()
 
 void MainWindow::actKundenloginExecute()
 {
-    openWebAddress(portalAddress(m_database.fieldText(QStringLiteral("Email")),
-                                 m_database.fieldText(QStringLiteral("LoginPW"))));
+    const UserDatabase &database = m_session.database();
+    openWebAddress(portalAddress(database.fieldText(QStringLiteral("Email")),
+                                 database.fieldText(QStringLiteral("LoginPW"))));
 }
 
 void MainWindow::ActProgramminfoExecute()
 {
-    showProgramminfo(runningProgramFacts(m_appPath), this);
+    showProgramminfo(runningProgramFacts(m_session.appPath()), this);
 }
 
 void MainWindow::actBeendenExecute()
@@ -460,25 +403,16 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::btnlogbuchleerenClick()
 {
-    runShowingErrors(this, [this] { m_logBook.clear(); });
+    runShowingErrors(this, [this] { m_session.clearLog(); });
 }
 
 void MainWindow::AdvMetroTile12Click()
 {
-    ui->edtemailName->setText(m_database.senderName());
-    applyCheckInterval(m_timer2, ui->AdvSpinEdit1->minutes());
-}
-
-// The choice takes effect at once; the box then shows what the entry says, also after a failure.
-void MainWindow::chkAutostartClick(bool checked)
-{
-    runShowingErrors(this, [this, checked] {
-        setAutostart(m_autostartEntry, checked, QCoreApplication::applicationFilePath());
-    });
-    ui->chkAutostart->setChecked(isAutostartEnabled(m_autostartEntry));
+    m_session.setSettings(m_settingsPage->settings());
+    m_session.applySettings();
 }
 
 void MainWindow::tickClock()
 {
-    ui->VrClock1->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    ui->VrClock1->setText(m_session.clock().now().time().toString(QStringLiteral("HH:mm:ss")));
 }

@@ -1,11 +1,5 @@
 #pragma once
 
-#include "log/logbook.h"
-#include "monitor/ipcheck.h"
-#include "notify/notificationrun.h"
-#include "store/inifile.h"
-#include "store/settings.h"
-#include "store/userdatabase.h"
 #include "ui/logmemoview.h"
 #include "ui/windowstyle.h"
 
@@ -13,36 +7,29 @@
 #include <QTimer>
 #include <memory>
 
-class ConnectionState;
-class IpLookupService;
 class QAction;
+class Session;
+class SettingsPage;
 class TrayIcon;
 class VersionControl;
+struct AddressState;
+struct Settings;
 
 namespace Ui {
 class MainWindow;
 }
 
-// Form1: the main window. Its labels and fields are the program's working state.
-class MainWindow : public QMainWindow, private IpCheckView, private NotificationView
+// Form1: the main window. It shows what the session signals and hands it what the user does.
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    // appPath is the program folder and dataPath the user's data folder, each with a trailing
-    // separator. Without channels the window notifies through FTP and SMTP as its fields say.
-    MainWindow(QString appPath, QString dataPath, ConnectionState &connection,
-               IpLookupService &lookup, NotificationChannels *channels = nullptr,
-               QWidget *parent = nullptr);
+    explicit MainWindow(Session &session, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    const QString &appPath() const { return m_appPath; }
     // The text for the tray icon's tooltip, kept here until the tray icon exists.
     const QString &trayTip() const { return m_trayTip; }
-    IpCheck &ipCheck() { return m_ipCheck; }
-    NotificationRun &notificationRun() { return m_notificationRun; }
-    LogBook &logBook() { return m_logBook; }
-    QTimer &checkTimer() { return m_timer2; }
     bool hasTray() const { return m_tray != nullptr; }
 
     // ShowMainForm and HideMainForm: into the tray where there is one, else just minimised, so
@@ -72,11 +59,16 @@ protected:
 private:
     void createActions();
     void styleWidgets();
+    void connectSession();
     void FormCreate();
-    void FormShow();
-    void Timer1Timer();
-    void Timer2Timer();
-    void FormCloseQuery();
+    void showSettings(const Settings &settings);
+    void showDeferredStart();
+    void showAddress(const AddressState &address);
+    void showAddressSource(const QString &service);
+    void setTrayTip(const QString &tip);
+    void showAddressNotice(const QString &address, const QString &previous);
+    void setCheckRunning(bool running);
+    void setNotificationRunning(bool running);
 
     void ActAktualisierenExecute();
     void ActBenachrichtigenExecute();
@@ -87,11 +79,6 @@ private:
     void btnlogbuchleerenClick();
     void AdvMetroTile12Click();
     void tickClock();
-    void chkAutostartClick(bool checked);
-
-    void loadSettingsIntoFields();
-    Settings settingsFromFields() const;
-    void applySettingsToFields(const Settings &settings);
 
     void checkForUpdate();
     void lblprogrammversionClick();
@@ -101,43 +88,10 @@ private:
     void actKundenloginExecute();
     void ActProgramminfoExecute();
 
-    // IpCheckView and NotificationView
-    QString currentAddress() const override;
-    void appendLog(const QString &text) override;
-    void setConnectionStatus(const QString &text) override;
-    void setCurrentAddress(const QString &address) override;
-    QString previousAddress() const override;
-    bool informOnStart() const override;
-    ProxySettings proxySettings() const override;
-    QStringList furtherLookupServices() const override;
-    void setAddressSource(const QString &service) override;
-    void setTrayTip(const QString &tip) override;
-    void runNotification(std::function<void()> onCompleted) override;
-    bool notificationPending() const override;
-    void setCheckRunning(bool running) override;
-    void showAddressNotice(const QString &address, const QString &previous) override;
-    void setPreviousAddress(const QString &address) override;
-    void setSince(const QString &stamp) override;
-    bool ftpEnabled() const override;
-    bool mailEnabled() const override;
-    void saveLog() override;
-    void setNotificationRunning(bool running) override;
-
+    Session &m_session;
     std::unique_ptr<Ui::MainWindow> ui;
-    QString m_appPath;
-    QString m_dataPath;
-    QString m_filesPath; // the log book, IP.txt and the database: appPath or, unwritable, dataPath
-    QString m_autostartEntry;
-    IniFile m_settingsIni;
-    UserDatabase m_database;
+    SettingsPage *m_settingsPage;
     LogMemoView m_memoView;
-    LogBook m_logBook;
-    IpCheck m_ipCheck;
-    ConnectionState &m_connection;
-    std::unique_ptr<NotificationChannels> m_fieldChannels;
-    NotificationRun m_notificationRun;
-    QTimer m_timer1;
-    QTimer m_timer2;
     QTimer m_clockTimer;
     QString m_trayTip = QStringLiteral("QuilmIP");
     TrayIcon *m_tray = nullptr;

@@ -118,6 +118,14 @@ QColor colorFromValue(int value)
     return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
 }
 
+void setPanelColor(QWidget &panel, const QColor &color)
+{
+    panel.setAutoFillBackground(true);
+    QPalette panelPalette = panel.palette();
+    panelPalette.setColor(QPalette::Window, color);
+    panel.setPalette(panelPalette);
+}
+
 QString tileStyleSheet(const QColor &face, const QColor &border)
 {
     return QStringLiteral(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/session.h"
 #include "support/fakenetwork.h"
 #include "ui/mainwindow.h"
 #include "ui/versioncontrol.h"
@@ -10,15 +11,18 @@
 #include <QTest>
 #include <memory>
 
-// The main window in a temporary program folder, with a fake network.
+// The session and its main window in a temporary program folder, with a fake network.
 struct WindowFixture
 {
     QTemporaryDir folder;
     FakeConnection connection;
     FakeLookup lookup;
+    std::unique_ptr<Session> session;
     std::unique_ptr<MainWindow> window;
 
-    NotificationChannels *channels = nullptr;
+    ChannelFactory channels = standardChannels;
+    // The program folder; empty: the temporary folder.
+    QString programFolder;
     // Where the window asks for updates; by default nowhere, so that no test reaches a server.
     UpdateSource updateSource;
 
@@ -29,15 +33,20 @@ struct WindowFixture
         QDir(folder.path()).mkpath(QStringLiteral("data"));
         return folder.filePath(QStringLiteral("data/"));
     }
+    // Starts the program anew: a new session and window on the same folders.
     void start()
     {
-        window = std::make_unique<MainWindow>(appPath(), dataPath(), connection, lookup, channels);
+        window.reset();
+        session.reset();
+        session = std::make_unique<Session>(programFolder.isEmpty() ? appPath() : programFolder,
+                                            dataPath(), connection, lookup, channels);
+        window = std::make_unique<MainWindow>(*session);
         window->versionControl().setSource(updateSource);
         window->show();
     }
     bool waitForDeferredStart()
     {
-        return QTest::qWaitFor([this] { return window->checkTimer().isActive(); }, 5000);
+        return QTest::qWaitFor([this] { return session->checkTimer().isActive(); }, 5000);
     }
     template <typename T> T *field(const char *name) const
     {

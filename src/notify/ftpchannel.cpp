@@ -1,0 +1,18 @@
+#include "notify/ftpchannel.h"
+
+FtpChannel::FtpChannel(const Settings &settings) : m_enabled(settings.ftpActive)
+{
+    m_upload.host = settings.ftpHost;
+    m_upload.user = settings.ftpUser;
+    m_upload.password = settings.ftpPassword;
+    m_upload.target = settings.ftpTarget;
+    m_upload.port = quint16(settings.ftpPort);
+    m_upload.security = FtpSecurity(settings.ftpSecurity);
+}
+
+void FtpChannel::deliver(const Notice &notice)
+{
+    FtpSettings upload = m_upload;
+    upload.sourcePath = notice.addressFile;
+    publishFile(upload);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "notify/ftpupload.h"
+#include "notify/notificationchannel.h"
+
+// Uploads IP.txt to the user's web space (FTP group of the settings).
+class FtpChannel : public NotificationChannel
+{
+public:
+    explicit FtpChannel(const Settings &settings);
+
+    QString name() const override { return QStringLiteral("FTP"); }
+    bool enabled() const override { return m_enabled; }
+    void deliver(const Notice &notice) override;
+    QString deliveredLine() const override { return QStringLiteral(" FTP-Upload ok"); }
+
+private:
+    bool m_enabled;
+    FtpSettings m_upload;
+};

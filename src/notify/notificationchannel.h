@@ -1,0 +1,41 @@
+#pragma once
+
+#include "store/settings.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// What a run hands every channel: the address to announce, the file IP.txt that holds it, and
+// the moment the run declared it notified.
+struct Notice
+{
+    QString address;
+    QString addressFile;
+    QDateTime time;
+};
+
+// One way of telling the world about a new address. A channel is configured from the settings
+// as they stand when a run starts, and lives for that run only.
+class NotificationChannel
+{
+public:
+    virtual ~NotificationChannel() = default;
+
+    // A short name for messages and tests, e.g. "FTP".
+    virtual QString name() const = 0;
+    virtual bool enabled() const = 0;
+    // Blocks the caller without freezing the window; throws AppError with the reason.
+    virtual void deliver(const Notice &notice) = 0;
+    // The log book's line after a delivery, with its leading blank.
+    virtual QString deliveredLine() const = 0;
+};
+
+using ChannelList = std::vector<std::unique_ptr<NotificationChannel>>;
+// Builds the channels of a run, in the order they deliver, from the settings of that moment.
+using ChannelFactory = std::function<ChannelList(const Settings &settings)>;
+
+// The upload of IP.txt by FTP, then the e-mail.
+ChannelList standardChannels(const Settings &settings);

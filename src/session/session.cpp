@@ -1,0 +1,220 @@
+#include "session/session.h"
+
+#include "core/apperror.h"
+#include "core/discardederror.h"
+#include "core/fileio.h"
+#include "monitor/checkinterval.h"
+#include "monitor/connectionstate.h"
+
+#include <QCoreApplication>
+
+Session::Session(QString appPath, QString dataPath, ConnectionState &connection,
+                 IpLookupService &lookup, ChannelFactory channels, const Clock &clock)
+    : m_appPath(std::move(appPath)), m_dataPath(std::move(dataPath)),
+      m_filesPath(userFilesPath(m_appPath, m_dataPath)), m_clock(clock), m_connection(connection),
+      m_settingsIni(settingsIniPath(m_dataPath)),
+      m_database(m_filesPath + QStringLiteral("quilmip.mdb")),
+      m_logBook(m_memo, m_filesPath + QStringLiteral("QuilmIP.txt")),
+      m_ipCheck(*this, connection, lookup),
+      m_notificationRun(*this, std::move(channels), m_filesPath, clock)
+{
+    // A kill during a save leaves its temporary file behind; this is the only copy of the
+    // program for this user, so none of them is being written now.
+    for (const QString &written :
+         {m_logBook.filePath(), m_notificationRun.addressFilePath(), m_settingsIni.path()})
+        removeStaleTempFiles(written);
+    // Only the file; its table comes with the start.
+    CreateAccessDatabase(m_database.filePath());
+
+    m_timer1.setObjectName(QStringLiteral("Timer1"));
+    m_timer1.setInterval(1000);
+    m_timer1.setSingleShot(true);
+    connect(&m_timer1, &QTimer::timeout, this, &Session::deferredStart);
+    m_timer2.setObjectName(QStringLiteral("Timer2"));
+    connect(&m_timer2, &QTimer::timeout, this, &Session::periodicCheck);
+}
+
+Session::~Session() = default;
+
+bool Session::isConnected()
+{
+    return m_connection.isConnected();
+}
+
+void Session::reportErrors(const std::function<void()> &operation)
+{
+    runReportingErrors(operation, [this](const QString &message) { emit errorOccurred(message); });
+}
+
+void Session::setSettings(const Settings &settings)
+{
+    const qint32 prefColor = m_settings.prefColor;
+    m_settings = settings;
+    m_settings.prefColor = prefColor;
+}
+
+void Session::start()
+{
+    // A failing step is reported, but must not keep the deferred start from running.
+    reportErrors([this] { m_database.bootstrap(); });
+    Settings loaded = loadSettings(m_settingsIni);
+    takeOverLegacyIni(m_filesPath, m_dataPath, loaded);
+    m_settings = loaded;
+    m_settingsLoaded = true;
+    m_address.previous = loaded.oldIP;
+    m_address.since = loaded.letzteAenderung;
+    emit addressChanged(m_address);
+    emit settingsLoaded(loaded);
+    m_timer1.start();
+}
+
+void Session::deferredStart()
+{
+    m_timer1.stop();
+    emit deferredStartBegun();
+    readSenderName();
+    // An unreadable log file is reported, but must not stop the program's main job.
+    reportErrors([this] { m_logBook.load(); });
+    m_ipCheck.setStartRun(1);
+    appendLog(QStringLiteral(" Programmstart"));
+    applyCheckInterval(m_timer2, m_settings.interval);
+    m_timer2.start();
+    if (m_settings.minimieren)
+        emit hideRequested();
+    reportErrors([this] { m_ipCheck.execute(); });
+}
+
+void Session::periodicCheck()
+{
+    emit periodicCheckBegun();
+    try {
+        m_ipCheck.execute();
+    } catch (...) {
+        // The periodic check shows nothing; the next tick checks again.
+        reportDiscardedError("periodische Prüfung");
+    }
+    QCoreApplication::processEvents();
+}
+
+void Session::readSenderName()
+{
+    m_settings.emailName = m_database.senderName();
+    emit senderNameRead(m_settings.emailName);
+}
+
+void Session::applySettings()
+{
+    readSenderName();
+    applyCheckInterval(m_timer2, m_settings.interval);
+}
+
+void Session::savePrefColor(int value)
+{
+    m_settings.prefColor = value;
+    ::savePrefColor(m_settingsIni, value);
+}
+
+void Session::close()
+{
+    m_timer2.stop();
+    // Each step on its own, so that one failing step does not lose the others' data.
+    try {
+        // Before the settings were read, saving would put the defaults over them.
+        if (m_settingsLoaded) {
+            Settings toSave = m_settings;
+            // The address current at close; when none is known (closed before the first check,
+            // or the last lookup failed), the stored one must not be lost to an empty text.
+            toSave.oldIP = m_address.current.isEmpty() ? m_address.previous : m_address.current;
+            toSave.letzteAenderung = m_address.since;
+            saveSettings(m_settingsIni, toSave);
+        }
+    } catch (...) {
+        reportDiscardedError("Einstellungen beim Beenden");
+    }
+    try {
+        appendLog(QStringLiteral(" Programm wurde beendet"));
+        m_logBook.save();
+    } catch (...) {
+        reportDiscardedError("Logbuch beim Beenden");
+    }
+}
+
+void Session::setCurrentAddress(const QString &address)
+{
+    m_address.current = address;
+    emit addressChanged(m_address);
+}
+
+void Session::setPreviousAddress(const QString &address)
+{
+    m_address.previous = address;
+    emit addressChanged(m_address);
+}
+
+void Session::setSince(const QString &stamp)
+{
+    m_address.since = stamp;
+    emit addressChanged(m_address);
+}
+
+void Session::setAddressSource(const QString &service)
+{
+    m_address.source = service;
+    emit addressSourceChanged(service);
+}
+
+void Session::setConnectionStatus(const QString &text)
+{
+    emit connectionStatusChanged(text);
+}
+
+ProxySettings Session::proxySettings() const
+{
+    return {m_settings.proxyServer, m_settings.proxyUser, m_settings.proxyPassword};
+}
+
+QStringList Session::furtherLookupServices() const
+{
+    return lookupServiceList(m_settings.lookupServices);
+}
+
+void Session::setTrayTip(const QString &tip)
+{
+    emit trayTipChanged(tip);
+}
+
+void Session::appendLog(const QString &text)
+{
+    m_logBook.append(text);
+}
+
+void Session::saveLog()
+{
+    m_logBook.save();
+}
+
+void Session::runNotification(std::function<void()> onCompleted)
+{
+    m_notificationRun.execute(std::move(onCompleted));
+}
+
+bool Session::notificationPending() const
+{
+    return m_notificationRun.hasPendingFailure();
+}
+
+void Session::setCheckRunning(bool running)
+{
+    emit checkRunningChanged(running);
+}
+
+void Session::setNotificationRunning(bool running)
+{
+    emit notificationRunningChanged(running);
+}
+
+void Session::showAddressNotice(const QString &address, const QString &previous)
+{
+    if (m_settings.hinweis)
+        emit addressNotice(address, previous);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/clock.h"
+#include "log/logbook.h"
+#include "monitor/ipcheck.h"
+#include "notify/notificationrun.h"
+#include "session/heldmemo.h"
+#include "store/inifile.h"
+#include "store/settings.h"
+#include "store/userdatabase.h"
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+class ConnectionState;
+
+// The address as the program knows it; the window's labels show it.
+struct AddressState
+{
+    QString current;  // lblIPAdresse: what the last check found, empty when it found none
+    QString previous; // lblvorherigeIP: the last address notified, or stored at the last close
+    QString since;    // lblseit: when that address was notified
+    QString source;   // the page that gave the current address, empty when none did
+};
+
+// The application without its window: owns the settings file, the user database, the log book,
+// the IP check, the notification run, the deferred start and the periodic check, and the address
+// state. It decides; the window shows what it signals and hands in what the user does.
+class Session : public QObject, private IpCheckView, private NotificationView
+{
+    Q_OBJECT
+
+public:
+    // appPath is the program folder and dataPath the user's data folder, each with a trailing
+    // separator.
+    Session(QString appPath, QString dataPath, ConnectionState &connection, IpLookupService &lookup,
+            ChannelFactory channels = standardChannels, const Clock &clock = Clock::system());
+    ~Session() override;
+
+    const QString &appPath() const { return m_appPath; }
+    const Clock &clock() const { return m_clock; }
+    bool isConnected();
+    const AddressState &address() const { return m_address; }
+    LogBook &logBook() { return m_logBook; }
+    IpCheck &ipCheck() { return m_ipCheck; }
+    NotificationRun &notificationRun() { return m_notificationRun; }
+    QTimer &checkTimer() { return m_timer2; }
+    const UserDatabase &database() const { return m_database; }
+
+    // The log page shows and edits the log book's text from now on.
+    void attachLogView(LogMemo &view) { m_memo.attach(view); }
+    void detachLogView() { m_memo.detach(); }
+
+    // The settings as the settings page holds them now; the colour and the address state stay
+    // the session's.
+    Settings settings() const override { return m_settings; }
+    void setSettings(const Settings &settings);
+
+    // FormShow: opens the database, loads the settings, and a second later the deferred start.
+    void start();
+    // ActAktualisierenExecute, ActBenachrichtigenExecute, btnlogbuchleerenClick; throw AppError.
+    void checkNow() { m_ipCheck.execute(); }
+    void notifyNow() { m_notificationRun.execute(); }
+    void clearLog() { m_logBook.clear(); }
+    // The colour write of setcolors. Throws AppError.
+    void savePrefColor(int value);
+    // AdvMetroTile12Click: the sender name anew from the database, and the check period.
+    void applySettings();
+    // FormCloseQuery: stops the checks, saves the settings and the log book.
+    void close();
+
+signals:
+    void settingsLoaded(const Settings &settings);
+    // Timer1: the deferred start begins.
+    void deferredStartBegun();
+    void senderNameRead(const QString &name);
+    void hideRequested();
+    // Timer2: a periodic check begins.
+    void periodicCheckBegun();
+    void addressChanged(const AddressState &address);
+    // A check named the page that gave the current address, or found none (empty).
+    void addressSourceChanged(const QString &service);
+    void connectionStatusChanged(const QString &text);
+    void trayTipChanged(const QString &tip);
+    // The address changed and the user wants a desktop notice of it.
+    void addressNotice(const QString &address, const QString &previous);
+    void checkRunningChanged(bool running);
+    void notificationRunningChanged(bool running);
+    // An error of a step nobody clicked for, German; the window shows it.
+    void errorOccurred(const QString &message);
+
+private:
+    void deferredStart();
+    void periodicCheck();
+    void reportErrors(const std::function<void()> &operation);
+    void readSenderName();
+
+    // IpCheckView and NotificationView
+    QString currentAddress() const override { return m_address.current; }
+    void setCurrentAddress(const QString &address) override;
+    QString previousAddress() const override { return m_address.previous; }
+    void setPreviousAddress(const QString &address) override;
+    void setSince(const QString &stamp) override;
+    void setAddressSource(const QString &service) override;
+    void setConnectionStatus(const QString &text) override;
+    bool informOnStart() const override { return m_settings.informOnStart; }
+    ProxySettings proxySettings() const override;
+    QStringList furtherLookupServices() const override;
+    void setTrayTip(const QString &tip) override;
+    void appendLog(const QString &text) override;
+    void saveLog() override;
+    void runNotification(std::function<void()> onCompleted) override;
+    bool notificationPending() const override;
+    void setCheckRunning(bool running) override;
+    void setNotificationRunning(bool running) override;
+    void showAddressNotice(const QString &address, const QString &previous) override;
+
+    QString m_appPath;
+    QString m_dataPath;
+    QString m_filesPath; // the log book, IP.txt and the database: appPath or, unwritable, dataPath
+    const Clock &m_clock;
+    ConnectionState &m_connection;
+    IniFile m_settingsIni;
+    UserDatabase m_database;
+    HeldMemo m_memo;
+    LogBook m_logBook;
+    IpCheck m_ipCheck;
+    NotificationRun m_notificationRun;
+    QTimer m_timer1;
+    QTimer m_timer2;
+    Settings m_settings;
+    bool m_settingsLoaded = false;
+    AddressState m_address;
+};

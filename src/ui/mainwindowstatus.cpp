@@ -1,0 +1,53 @@
+// The session's state as the window shows it.
+#include "session/session.h"
+#include "ui/mainwindow.h"
+#include "ui/trayicon.h"
+#include "ui_mainwindow.h"
+
+namespace {
+constexpr int trayTipMaxLength = 127;
+} // namespace
+
+void MainWindow::showAddress(const AddressState &address)
+{
+    ui->lblIPAdresse->setText(address.current);
+    ui->lblvorherigeIP->setText(address.previous);
+    ui->lblseit->setText(address.since);
+}
+
+void MainWindow::showAddressSource(const QString &service)
+{
+    ui->lblIPAdresse->setToolTip(service.isEmpty()
+                                     ? QStringLiteral("Kein Dienst hat eine IP-Adresse geliefert")
+                                     : QStringLiteral("IP-Adresse ermittelt über ") + service);
+}
+
+void MainWindow::setTrayTip(const QString &tip)
+{
+    m_trayTip = tip.left(trayTipMaxLength);
+    if (m_tray)
+        m_tray->setTip(m_trayTip);
+}
+
+void MainWindow::showAddressNotice(const QString &address, const QString &previous)
+{
+    // Without a tray (headless) nothing shows.
+    if (m_tray)
+        m_tray->showNotice(QStringLiteral("Neue IP-Adresse: ") + address,
+                           QStringLiteral("vorherige bekannte IP: ") + previous);
+}
+
+// The tile is disabled (its busy colour) and says what is going on while the work runs.
+void MainWindow::setNotificationRunning(bool running)
+{
+    ActBenachrichtigen->setEnabled(!running);
+    ui->AdvMetroTile6->setText(running ? QStringLiteral("Benachrichtigung läuft …")
+                                       : QStringLiteral("jetzt benachrichtigen"));
+}
+
+void MainWindow::setCheckRunning(bool running)
+{
+    ActAktualisieren->setEnabled(!running);
+    ui->AdvMetroTile5->setText(running ? QStringLiteral("IP-Adresse wird geprüft …")
+                                       : QStringLiteral("jetzt aktualisieren"));
+}

@@ -1,0 +1,150 @@
+#include "ui/settingspage.h"
+
+#include "ui/autostart.h"
+#include "ui/errordisplay.h"
+#include "ui/securitychoice.h"
+#include "ui/windowstyle.h"
+#include "ui_settingspage.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+SettingsPage::SettingsPage(QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::SettingsPage>()),
+      m_autostartEntry(autostartEntryPath())
+{
+    ui->setupUi(this);
+    followUsualPorts(ui->cbEmailSecurity, ui->edtEmailPort, {25, 587, 465});
+    followUsualPorts(ui->cbftpsecurity, ui->edtftpport, {21, 21});
+    connect(ui->chkAutostart, &QCheckBox::clicked, this, &SettingsPage::chkAutostartClick);
+    connect(ui->AdvMetroTile12, &QPushButton::clicked, this, &SettingsPage::saveClicked);
+    announceEdits();
+}
+
+SettingsPage::~SettingsPage() = default;
+
+void SettingsPage::announceEdits()
+{
+    const auto changed = [this] {
+        if (!m_loading)
+            emit edited();
+    };
+    for (QCheckBox *box : {ui->CheckBox1, ui->CheckBox2, ui->chkHinweis, ui->CheckBox3,
+                           ui->CheckBox5, ui->CheckBox4})
+        connect(box, &QCheckBox::toggled, this, changed);
+    // The text, not the value: the minutes count as typed, before the field is left.
+    for (QSpinBox *number :
+         {static_cast<QSpinBox *>(ui->AdvSpinEdit1), ui->edtEmailPort, ui->edtftpport})
+        connect(number, &QSpinBox::textChanged, this, changed);
+    for (QComboBox *choice : {ui->cbEmailSecurity, ui->cbftpsecurity})
+        connect(choice, &QComboBox::currentIndexChanged, this, changed);
+    for (QLineEdit *line :
+         {ui->edtemailName, ui->edtEmailAdresse, ui->edtEmailServer, ui->edtEmailUser,
+          ui->edtEmailPassword, ui->edtftphost, ui->edtftpuser, ui->edtftppassword,
+          ui->edtftptarget, ui->edtProxyserver, ui->edtProxyUser, ui->edtProxyPassword})
+        connect(line, &QLineEdit::textChanged, this, changed);
+    for (QPlainTextEdit *text : {ui->edtLookupServices, ui->edtemailrec})
+        connect(text, &QPlainTextEdit::textChanged, this, changed);
+}
+
+void SettingsPage::load(const Settings &settings)
+{
+    m_loading = true;
+    ui->CheckBox1->setChecked(settings.minimieren);
+    ui->CheckBox2->setChecked(settings.informOnStart);
+    ui->AdvSpinEdit1->setValue(settings.interval);
+    ui->edtLookupServices->setPlainText(settings.lookupServices);
+    ui->chkHinweis->setChecked(settings.hinweis);
+    ui->CheckBox3->setChecked(settings.emailActive);
+    ui->edtemailName->setText(settings.emailName);
+    ui->edtEmailAdresse->setText(settings.emailAdresse);
+    ui->edtEmailServer->setText(settings.emailServer);
+    ui->edtEmailUser->setText(settings.emailUser);
+    ui->edtEmailPassword->setText(settings.emailPassword);
+    ui->CheckBox5->setChecked(settings.emailAuthent);
+    ui->edtemailrec->setPlainText(settings.emailRec);
+    // The choice first: it puts its usual port into the field, which the stored one replaces.
+    ui->cbEmailSecurity->setCurrentIndex(settings.emailSecurity);
+    ui->edtEmailPort->setValue(settings.emailPort);
+    ui->CheckBox4->setChecked(settings.ftpActive);
+    ui->edtftphost->setText(settings.ftpHost);
+    ui->edtftpuser->setText(settings.ftpUser);
+    ui->edtftppassword->setText(settings.ftpPassword);
+    ui->edtftptarget->setText(settings.ftpTarget);
+    ui->cbftpsecurity->setCurrentIndex(settings.ftpSecurity);
+    ui->edtftpport->setValue(settings.ftpPort);
+    ui->edtProxyserver->setText(settings.proxyServer);
+    ui->edtProxyUser->setText(settings.proxyUser);
+    ui->edtProxyPassword->setText(settings.proxyPassword);
+    // Not a setting: the autostart entry itself says whether it is on.
+    ui->chkAutostart->setChecked(isAutostartEnabled(m_autostartEntry));
+    m_loading = false;
+    emit edited();
+}
+
+Settings SettingsPage::settings() const
+{
+    Settings settings;
+    settings.minimieren = ui->CheckBox1->isChecked();
+    settings.informOnStart = ui->CheckBox2->isChecked();
+    settings.interval = ui->AdvSpinEdit1->minutes();
+    settings.lookupServices = ui->edtLookupServices->toPlainText();
+    settings.hinweis = ui->chkHinweis->isChecked();
+    settings.emailActive = ui->CheckBox3->isChecked();
+    settings.emailName = ui->edtemailName->text();
+    settings.emailAdresse = ui->edtEmailAdresse->text();
+    settings.emailServer = ui->edtEmailServer->text();
+    settings.emailUser = ui->edtEmailUser->text();
+    settings.emailPassword = ui->edtEmailPassword->text();
+    settings.emailAuthent = ui->CheckBox5->isChecked();
+    settings.emailRec = ui->edtemailrec->toPlainText();
+    settings.emailPort = ui->edtEmailPort->value();
+    settings.emailSecurity = ui->cbEmailSecurity->currentIndex();
+    settings.ftpActive = ui->CheckBox4->isChecked();
+    settings.ftpHost = ui->edtftphost->text();
+    settings.ftpUser = ui->edtftpuser->text();
+    settings.ftpPassword = ui->edtftppassword->text();
+    settings.ftpTarget = ui->edtftptarget->text();
+    settings.ftpPort = ui->edtftpport->value();
+    settings.ftpSecurity = ui->cbftpsecurity->currentIndex();
+    settings.proxyServer = ui->edtProxyserver->text();
+    settings.proxyUser = ui->edtProxyUser->text();
+    settings.proxyPassword = ui->edtProxyPassword->text();
+    return settings;
+}
+
+void SettingsPage::setSenderName(const QString &name)
+{
+    ui->edtemailName->setText(name);
+}
+
+void SettingsPage::setAddressFile(const QString &path)
+{
+    ui->edtftpsource->setText(path);
+}
+
+void SettingsPage::setAccent(const QColor &accent)
+{
+    for (QWidget *panel :
+         {static_cast<QWidget *>(ui->AdvPanel4), static_cast<QWidget *>(ui->AdvPanel5),
+          static_cast<QWidget *>(ui->AdvPanel6), static_cast<QWidget *>(ui->AdvPanel7),
+          static_cast<QWidget *>(ui->AdvPanel8), static_cast<QWidget *>(ui->grpIpErmittlung)})
+        setPanelColor(*panel, accent);
+    for (QWidget *field : {ui->edtProxyserver, ui->edtProxyUser, ui->edtProxyPassword})
+        field->setPalette(QApplication::palette(field));
+}
+
+void SettingsPage::styleTiles(const QColor &highlight)
+{
+    ui->AdvMetroTile12->setStyleSheet(tileStyleSheet(highlight, highlight));
+    fitTileToCaption(*ui->AdvMetroTile12);
+}
+
+// The choice takes effect at once; the box then shows what the entry says, also after a failure.
+void SettingsPage::chkAutostartClick(bool checked)
+{
+    runShowingErrors(this, [this, checked] {
+        setAutostart(m_autostartEntry, checked, QCoreApplication::applicationFilePath());
+    });
+    ui->chkAutostart->setChecked(isAutostartEnabled(m_autostartEntry));
+}

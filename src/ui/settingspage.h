@@ -1,0 +1,46 @@
+#pragma once
+
+#include "store/settings.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class SettingsPage;
+}
+
+// The page "Einstellungen": the only place that reads the settings from widgets and writes them
+// into widgets. Every edit is announced, so that the session always has the settings as shown.
+class SettingsPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SettingsPage(QWidget *parent = nullptr);
+    ~SettingsPage() override;
+
+    // Shows the settings; the address state and the colour are not on this page.
+    void load(const Settings &settings);
+    Settings settings() const;
+
+    void setSenderName(const QString &name);
+    // The file the upload sends, shown read-only.
+    void setAddressFile(const QString &path);
+
+    // The group panels take the accent colour; the proxy fields keep the system's colours.
+    void setAccent(const QColor &accent);
+    void styleTiles(const QColor &highlight);
+
+signals:
+    void edited();
+    // "Speichern" (AdvMetroTile12).
+    void saveClicked();
+
+private:
+    void announceEdits();
+    void chkAutostartClick(bool checked);
+
+    std::unique_ptr<Ui::SettingsPage> ui;
+    QString m_autostartEntry;
+    bool m_loading = false;
+};
