@@ -4,10 +4,9 @@
 // servers, whose CPU time is not counted).
 #include "log/logbook.h"
 #include "net/curltransfer.h"
-#include "notify/ftpupload.h"
-#include "notify/mailmessage.h"
+#include "notify/ftpchannel.h"
+#include "notify/mailchannel.h"
 #include "notify/notificationrun.h"
-#include "notify/smtpclient.h"
 #include "support/ftpserver.h"
 #include "support/smtpserver.h"
 #include "support/testcertificates.h"
@@ -24,54 +23,48 @@ SmtpServer *startTlsServer = nullptr;
 FtpServer *ftpServer = nullptr;
 FtpServer *ftpsServer = nullptr;
 
-class LocalChannels : public NotificationChannels
+// The settings of a user whose FTP and mail servers are the local ones.
+Settings localSettings(bool encrypted)
 {
-public:
-    explicit LocalChannels(bool encrypted) : m_encrypted(encrypted) {}
+    Settings settings;
+    settings.ftpActive = true;
+    settings.ftpHost = QStringLiteral("127.0.0.1");
+    settings.ftpPort = encrypted ? ftpsServer->port() : ftpServer->port();
+    settings.ftpSecurity = int(encrypted ? FtpSecurity::ExplicitTls : FtpSecurity::None);
+    settings.ftpUser = FtpServer::user();
+    settings.ftpPassword = FtpServer::password();
+    settings.ftpTarget = QStringLiteral("/IP.txt");
+    settings.emailActive = true;
+    settings.emailServer = QStringLiteral("127.0.0.1");
+    settings.emailPort = encrypted ? startTlsServer->port() : smtpServer->port();
+    settings.emailSecurity = int(encrypted ? MailSecurity::StartTls : MailSecurity::None);
+    settings.emailAuthent = false;
+    settings.emailName = QStringLiteral("Anna Beispiel");
+    settings.emailAdresse = QStringLiteral("quilmip@beispiel.example");
+    settings.emailRec = QStringLiteral("bernd@beispiel.example");
+    return settings;
+}
 
-    void uploadAddressFile(const QString &path) override
-    {
-        FtpSettings settings;
-        settings.host = QStringLiteral("127.0.0.1");
-        settings.port = m_encrypted ? ftpsServer->port() : ftpServer->port();
-        settings.security = m_encrypted ? FtpSecurity::ExplicitTls : FtpSecurity::None;
-        settings.user = FtpServer::user();
-        settings.password = FtpServer::password();
-        settings.sourcePath = path;
-        settings.target = QStringLiteral("/IP.txt");
-        publishFile(settings);
-    }
-    void sendMail(const QString &address) override
-    {
-        SmtpSettings settings;
-        settings.host = QStringLiteral("127.0.0.1");
-        settings.port = m_encrypted ? startTlsServer->port() : smtpServer->port();
-        settings.security = m_encrypted ? MailSecurity::StartTls : MailSecurity::None;
-        sendNotice(settings, composeNotice(QStringLiteral("Anna Beispiel"),
-                                           QStringLiteral("quilmip@beispiel.example"),
-                                           QStringLiteral("bernd@beispiel.example"), address,
-                                           QDateTime::currentDateTime()));
-    }
-
-private:
-    bool m_encrypted;
-};
+Notice notice(const QString &addressFile = {})
+{
+    return {QStringLiteral("203.0.113.7"), addressFile, Clock::system().now()};
+}
 
 class View : public NotificationView
 {
 public:
-    explicit View(LogBook &log) : m_log(log) {}
+    View(LogBook &log, bool encrypted) : m_log(log), m_encrypted(encrypted) {}
     QString currentAddress() const override { return QStringLiteral("203.0.113.7"); }
     void setPreviousAddress(const QString &) override {}
     void setSince(const QString &) override {}
-    bool ftpEnabled() const override { return true; }
-    bool mailEnabled() const override { return true; }
+    Settings settings() const override { return localSettings(m_encrypted); }
     void appendLog(const QString &text) override { m_log.append(text); }
     void saveLog() override { m_log.save(); }
     void setNotificationRunning(bool) override {}
 
 private:
     LogBook &m_log;
+    bool m_encrypted;
 };
 
 void notificationRun(benchmark::State &state)
@@ -81,9 +74,8 @@ void notificationRun(benchmark::State &state)
     LogBook log(memo, folder.filePath(QStringLiteral("QuilmIP.txt")));
     for (int i = 0; i < 1000; ++i)
         log.append(QStringLiteral(" IP: 203.0.113.7"));
-    View view(log);
-    LocalChannels channels(state.range(0) != 0);
-    NotificationRun run(view, channels, folder.path() + QLatin1Char('/'));
+    View view(log, state.range(0) != 0);
+    NotificationRun run(view, standardChannels, folder.path() + QLatin1Char('/'));
     for (auto _ : state)
         run.execute();
 }
@@ -99,9 +91,9 @@ BENCHMARK(notificationRun)
 // The two channels alone, to see where the time of the encrypted run goes.
 void mailAlone(benchmark::State &state)
 {
-    LocalChannels channels(state.range(0) != 0);
+    MailChannel channel(localSettings(state.range(0) != 0));
     for (auto _ : state)
-        channels.sendMail(QStringLiteral("203.0.113.7"));
+        channel.deliver(notice());
 }
 BENCHMARK(mailAlone)
     ->ArgName("tls")
@@ -121,9 +113,9 @@ void uploadAlone(benchmark::State &state)
         return;
     }
     file.close();
-    LocalChannels channels(state.range(0) != 0);
+    FtpChannel channel(localSettings(state.range(0) != 0));
     for (auto _ : state)
-        channels.uploadAddressFile(path);
+        channel.deliver(notice(path));
 }
 BENCHMARK(uploadAlone)
     ->ArgName("tls")

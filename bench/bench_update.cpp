@@ -5,6 +5,7 @@
 #include "net/curltransfer.h"
 #include "support/fakenetwork.h"
 #include "support/updateserver.h"
+#include "session/session.h"
 #include "ui/mainwindow.h"
 #include "ui/updatewizard.h"
 #include "ui/versioncontrol.h"
@@ -161,8 +162,9 @@ void clickToWizardShown(benchmark::State &state)
     FakeConnection connection;
     connection.connected = false;
     FakeLookup lookup;
-    MainWindow window(folder.path() + QLatin1Char('/'), folder.filePath(QStringLiteral("data/")),
-                      connection, lookup);
+    Session session(folder.path() + QLatin1Char('/'), folder.filePath(QStringLiteral("data/")),
+                    connection, lookup);
+    MainWindow window(session);
     window.versionControl().setSource({updateServer->fileUrl(), updateKey->publicKey()});
     window.versionControl().wizardWithoutDisplay = true;
     window.show();

@@ -2,6 +2,7 @@
 // Usage: xvfb-run -a -s "-screen 0 1280x800x24" bench/update_screenshots DOCS_DIR
 #include "support/fakenetwork.h"
 #include "support/updateserver.h"
+#include "session/session.h"
 #include "ui/mainwindow.h"
 #include "ui/programminfo.h"
 #include "ui/updatewizard.h"
@@ -75,8 +76,9 @@ int main(int argc, char **argv)
     FakeConnection connection;
     connection.connected = false;
     FakeLookup lookup;
-    MainWindow window(folder.path() + QLatin1Char('/'), folder.filePath(QStringLiteral("data/")),
-                      connection, lookup);
+    Session session(folder.path() + QLatin1Char('/'), folder.filePath(QStringLiteral("data/")),
+                    connection, lookup);
+    MainWindow window(session);
     window.resize(900, 600);
     window.show();
     Programminfo info(runningProgramFacts(folder.path() + QLatin1Char('/')), &window);
