@@ -1,0 +1,144 @@
+// The program's work without its window: what a headless run and every window build on.
+#include "session/session.h"
+#include "store/settings.h"
+#include "support/fakenetwork.h"
+#include "support/scriptedchannels.h"
+#include "support/testfiles.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+struct SessionFixture
+{
+    QTemporaryDir folder;
+    FakeConnection connection;
+    FakeLookup lookup;
+    QStringList delivered; // channel name and the address it was handed
+    std::unique_ptr<Session> session;
+
+    QString path() const { return folder.path() + QLatin1Char('/'); }
+    QString settingsFile() const { return settingsIniPath(path()); }
+    void create(ScriptedChannel::Script script = {})
+    {
+        if (!script) {
+            script = [this](const QString &channel, const Notice &notice) {
+                delivered << channel + QLatin1Char(' ') + notice.address;
+            };
+        }
+        session =
+            std::make_unique<Session>(path(), path(), connection, lookup, scriptedChannels(script));
+    }
+    bool startAndWaitForFirstCheck()
+    {
+        session->start();
+        return QTest::qWaitFor([this] { return lookup.calls > 0; }, 5000);
+    }
+    QStringList logLines() const
+    {
+        QStringList lines;
+        const QString text = QString::fromUtf8(readBytes(path() + QStringLiteral("QuilmIP.txt")));
+        for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            lines << line.section(QLatin1Char(' '), 2); // without the date and time
+        return lines;
+    }
+};
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void runsWithoutWindow();
+    void channelsTakeSettingsOfRunStart();
+    void closeBeforeStartKeepsSettingsFile();
+    void logLinesBeforeViewReachIt();
+};
+
+// Start, first check, notification of the changed address and the closing save, with nothing
+// but the session.
+void TestSession::runsWithoutWindow()
+{
+    SessionFixture f;
+    writeBytes(f.settingsFile(), "[Einstellungen]\r\nOldIP=198.51.100.1\r\nInformOnStart=1\r\n"
+                                 "[FTP]\r\nactive=1\r\n[EMAIL]\r\nactive=1\r\n");
+    f.create();
+    QSignalSpy notices(f.session.get(), &Session::addressNotice);
+    QVERIFY(f.startAndWaitForFirstCheck());
+    QCOMPARE(f.session->address().current, QStringLiteral("203.0.113.7"));
+    QCOMPARE(f.session->address().previous, QStringLiteral("203.0.113.7"));
+    QVERIFY(!f.session->address().since.isEmpty());
+    QCOMPARE(f.delivered, (QStringList{"FTP 203.0.113.7", "E-Mail 203.0.113.7"}));
+    QCOMPARE(notices.count(), 1);
+    QVERIFY(f.session->checkTimer().isActive());
+
+    f.session->close();
+    QCOMPARE(f.logLines(),
+             (QStringList{"Programmstart", "IP: 203.0.113.7", "Startausführung", "FTP-Upload ok",
+                          "Email gesendet", "Info bei Programmstart erledigt",
+                          "Programm wurde beendet"}));
+    QVERIFY(readBytes(f.settingsFile()).contains("OldIP=203.0.113.7\r\n"));
+}
+
+// A run configures its channels once, when it starts: a setting changed meanwhile applies to the
+// next run.
+void TestSession::channelsTakeSettingsOfRunStart()
+{
+    SessionFixture f;
+    writeBytes(f.settingsFile(), "[FTP]\r\nactive=1\r\n[EMAIL]\r\nactive=1\r\n");
+    f.create([&f](const QString &channel, const Notice &) {
+        f.delivered << channel;
+        Settings changed = f.session->settings();
+        changed.emailActive = false;
+        f.session->setSettings(changed);
+    });
+    f.session->start();
+    f.session->checkNow();
+    f.session->notifyNow();
+    QCOMPARE(f.delivered, (QStringList{"FTP", "E-Mail", "FTP"}));
+}
+
+// Closed before the settings were read, the session must not put its defaults over them.
+void TestSession::closeBeforeStartKeepsSettingsFile()
+{
+    SessionFixture f;
+    const QByteArray stored = "[EMAIL]\r\nServer=mail.example.org\r\nactive=1\r\n";
+    writeBytes(f.settingsFile(), stored);
+    f.create();
+    f.session->close();
+    QCOMPARE(readBytes(f.settingsFile()), stored);
+}
+
+// The log book's lines before a window shows it, and after the window is gone, are kept.
+void TestSession::logLinesBeforeViewReachIt()
+{
+    SessionFixture f;
+    f.create();
+    f.session->logBook().append(QStringLiteral(" vorher"));
+    struct View : LogMemo
+    {
+        QString content;
+        QString text() const override { return content; }
+        bool endsWithLineBreak() const override
+        {
+            return content.isEmpty() || content.endsWith(u'\n');
+        }
+        void setText(const QString &text) override { content = text; }
+        void append(const QString &text) override { content += text; }
+        void prepend(const QString &text) override { content.prepend(text); }
+    } view;
+    f.session->attachLogView(view);
+    QVERIFY(view.content.endsWith(QStringLiteral(" vorher\n")));
+    f.session->logBook().append(QStringLiteral(" dabei"));
+    QVERIFY(view.content.endsWith(QStringLiteral(" dabei\n")));
+    view.content += QStringLiteral("vom Benutzer\n");
+    f.session->detachLogView();
+    f.session->close();
+    QCOMPARE(f.logLines().first(), QStringLiteral("vorher"));
+    QVERIFY(readBytes(f.path() + QStringLiteral("QuilmIP.txt")).contains("vom Benutzer\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"
