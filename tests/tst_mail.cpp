@@ -4,6 +4,7 @@
 #include "notify/smtpclient.h"
 #include "support/eventlooptick.h"
 #include "support/localservers.h"
+#include "support/manualclock.h"
 #include "support/smtpserver.h"
 
 #include <QElapsedTimer>
@@ -152,6 +153,7 @@ private slots:
 
     // Sessions with aiosmtpd.
     void deliveredMessage();
+    void bodyTimeAndDateHeaderAgree();
     void nonAsciiNameAndSubject();
     void authLoginWithCredentials();
     void authLoginRefused();
@@ -433,8 +435,8 @@ void TestMail::renderedMessage()
                   {QStringLiteral("Doe, John"), QStringLiteral("john@example.net")}};
     message.subject = QStringLiteral("IP-Adresse: 203.0.113.7");
     message.body = {QStringLiteral("13.08.2013 14:05:09 Neue IP Adresse: 203.0.113.7")};
-    const QDateTime date(QDate(2013, 8, 13), QTime(14, 5, 9), Qt::OffsetFromUTC, 7200);
-    QCOMPARE(renderMessage(message, date, AnsiCodec("UTF-8")),
+    message.date = QDateTime(QDate(2013, 8, 13), QTime(14, 5, 9), Qt::OffsetFromUTC, 7200);
+    QCOMPARE(renderMessage(message, AnsiCodec("UTF-8")),
              QByteArray("From: \"Max Mustermann\" <max@example.org>\r\n"
                         "Subject: IP-Adresse: 203.0.113.7\r\n"
                         "To: a@example.org, \"Doe, John\" <john@example.net>\r\n"
@@ -447,8 +449,8 @@ void TestMail::renderedMessage()
     // A long recipient list is folded, never past 78 characters a line.
     for (int i = 0; i < 12; ++i)
         message.to.append({{}, QStringLiteral("empfaenger%1@example.org").arg(i)});
-    const ParsedMessage parsed = parse(renderMessage(message, date, AnsiCodec("UTF-8")));
-    for (const QByteArray &line : renderMessage(message, date).split('\n'))
+    const ParsedMessage parsed = parse(renderMessage(message, AnsiCodec("UTF-8")));
+    for (const QByteArray &line : renderMessage(message).split('\n'))
         QVERIFY2(line.size() <= 79, line.constData());
     QVERIFY(parsed.headers.value(QStringLiteral("To")).contains("empfaenger11@example.org"));
 }
@@ -550,6 +552,28 @@ void TestMail::deliveredMessage()
     QCOMPARE(events.first(), QStringLiteral("EHLO ") + helo);
     QCOMPARE(events.last(), QStringLiteral("QUIT"));
     QVERIFY(!events.join(QLatin1Char('\n')).contains(QStringLiteral("AUTH")));
+}
+
+// One reading of the clock dates the message: the Date header is the body's time, not the time
+// of sending.
+void TestMail::bodyTimeAndDateHeaderAgree()
+{
+    // Long past, so that a header read from the machine's clock shows.
+    const ManualClock clock(QDateTime(QDate(2013, 8, 13), QTime(23, 59, 59)));
+    const QDateTime composed = clock.now();
+    sendNotice(settingsFor(m_server.port()),
+               composeNotice(QStringLiteral("Max"), QStringLiteral("max@example.org"),
+                             QStringLiteral("anna@example.org"), QStringLiteral("203.0.113.7"),
+                             composed));
+
+    const QList<SmtpServer::Message> received = m_server.received();
+    QCOMPARE(received.size(), 1);
+    const ParsedMessage parsed = parse(received.first().content);
+    const QByteArray date = parsed.headers.value(QStringLiteral("Date"));
+    QCOMPARE(QDateTime::fromString(QString::fromLatin1(date), Qt::RFC2822Date), composed);
+    QCOMPARE(parsed.body,
+             (LogBook::timeStamp(composed) + QStringLiteral(" Neue IP Adresse: 203.0.113.7\r\n"))
+                 .toUtf8());
 }
 
 void TestMail::nonAsciiNameAndSubject()
@@ -873,7 +897,7 @@ void TestMail::sendDuration()
     // For the notes: one whole session (connect to QUIT) against the local aiosmtpd, blocking on
     // this thread and through the UI-thread wrapper.
     const MailMessage message = notice();
-    const QByteArray content = renderMessage(message, QDateTime::currentDateTime());
+    const QByteArray content = renderMessage(message);
     const auto median = [](QList<qint64> values) {
         std::sort(values.begin(), values.end());
         return values.at(values.size() / 2);
