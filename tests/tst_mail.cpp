@@ -3,24 +3,20 @@
 #include "notify/recipientlist.h"
 #include "notify/smtpclient.h"
 #include "support/eventlooptick.h"
+#include "support/fullbacklogserver.h"
 #include "support/localservers.h"
 #include "support/manualclock.h"
+#include "support/skiporfail.h"
 #include "support/smtpserver.h"
+#include "support/stalledstep.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTcpServer>
-#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -78,51 +74,6 @@ SmtpSettings settingsFor(quint16 port)
     settings.replyTimeout = milliseconds(5000);
     return settings;
 }
-
-// A listening socket whose accept queue is full: the kernel drops further connection attempts,
-// so a connect to it neither succeeds nor fails until the client gives up.
-class FullBacklogServer
-{
-public:
-    ~FullBacklogServer()
-    {
-        for (int fd : m_fillers)
-            ::close(fd);
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-    bool start()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-            ::listen(m_fd, 0) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return false;
-        m_port = ntohs(address.sin_port);
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            ::connect(fd, reinterpret_cast<sockaddr *>(&address), length);
-            pollfd entry{fd, POLLOUT, 0};
-            if (::poll(&entry, 1, 300) == 0) {
-                ::close(fd); // this one hangs: the queue is full
-                return true;
-            }
-            m_fillers.push_back(fd);
-        }
-        return false;
-    }
-    quint16 port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    quint16 m_port = 0;
-    std::vector<int> m_fillers;
-};
 
 const QDateTime noticeTime(QDate(2013, 8, 13), QTime(14, 5, 9));
 
@@ -823,7 +774,7 @@ void TestMail::connectTimeout()
 {
     FullBacklogServer full;
     if (!full.start())
-        QSKIP("the kernel completes every connection; no connect can be made to hang here");
+        QUILMIP_SKIP_OR_FAIL("the kernel completes every connection; no connect can hang here");
     SmtpSettings settings = settingsFor(full.port());
     settings.connectTimeout = milliseconds(500);
     QElapsedTimer clock;
@@ -851,36 +802,34 @@ void TestMail::abortEndsWaitingSession()
     StallServer stall;
     FullBacklogServer full;
     quint16 port = 0;
+    std::function<bool()> waiting;
     if (whileConnecting) {
         if (!full.start())
-            QSKIP("the kernel completes every connection; no connect can be made to hang here");
+            QUILMIP_SKIP_OR_FAIL("the kernel completes every connection; no connect can hang here");
         port = full.port();
+        waiting = [&full] {
+            return full.connectAttemptUnderway();
+        };
     } else {
         QVERIFY(stall.start());
         port = stall.port();
+        waiting = [&stall] {
+            return stall.hasConnection();
+        };
     }
     SmtpSettings settings = settingsFor(port);
     settings.connectTimeout = milliseconds(120000);
     settings.replyTimeout = milliseconds(300000);
 
-    std::atomic_bool abort{false};
-    bool silent = false;
-    std::thread worker([&] {
-        try {
-            sendMail(settings, QStringLiteral("max@example.org"), {QStringLiteral("a@example.org")},
-                     "x", abort);
-        } catch (const SilentAbort &) {
-            silent = true;
-        } catch (...) {
-        }
-    });
-    QThread::msleep(300);
-    QElapsedTimer clock;
-    clock.start();
-    abort = true;
-    worker.join();
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(silent);
+    std::exception_ptr ending;
+    if (!abortsWithinOneSecond(
+            [&](const std::atomic_bool &abort) {
+                sendMail(settings, QStringLiteral("max@example.org"),
+                         {QStringLiteral("a@example.org")}, "x", abort);
+            },
+            waiting, &ending))
+        return;
+    QVERIFY(endedBy<SilentAbort>(ending));
 }
 
 void TestMail::hostNameIsLookedUp()
