@@ -12,8 +12,8 @@
 #include "support/testcertificates.h"
 #include "support/textmemo.h"
 
+#include <QCoreApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -128,9 +128,8 @@ BENCHMARK(uploadAlone)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     CurlGlobal curl;
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     TestCertificates certificates;
     if (!certificates.create())
         return 1;

@@ -3,69 +3,19 @@
 #include "notify/ftpupload.h"
 #include "support/eventlooptick.h"
 #include "support/ftpserver.h"
+#include "support/fullbacklogserver.h"
+#include "support/stalledstep.h"
 #include "support/testfiles.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-#include <arpa/inet.h>
-#include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
 const QString localhost = QStringLiteral("127.0.0.1");
-
-// A listening socket with a full accept queue: the kernel drops further connection attempts
-// unanswered, like a host that does not answer at all.
-class UnansweredPort
-{
-public:
-    UnansweredPort() = default;
-    UnansweredPort(const UnansweredPort &) = delete;
-    UnansweredPort &operator=(const UnansweredPort &) = delete;
-    ~UnansweredPort()
-    {
-        if (m_listener >= 0)
-            ::close(m_listener);
-    }
-
-    bool open()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_listener < 0 ||
-            ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-            ::listen(m_listener, 0) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return false;
-        m_port = ntohs(address.sin_port);
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            auto filler = std::make_unique<QTcpSocket>();
-            filler->connectToHost(localhost, m_port);
-            if (!filler->waitForConnected(300))
-                return true;
-            m_fillers.push_back(std::move(filler));
-        }
-        return false;
-    }
-    quint16 port() const { return m_port; }
-
-private:
-    int m_listener = -1;
-    quint16 m_port = 0;
-    std::vector<std::unique_ptr<QTcpSocket>> m_fillers;
-};
 
 // The upload's error text, or nothing when it succeeded.
 std::optional<QString> uploadError(const FtpSettings &settings)
@@ -127,7 +77,7 @@ private:
     CurlGlobal m_curl;
     FtpServer m_server;
     QTemporaryDir m_local;
-    UnansweredPort m_unanswered;
+    FullBacklogServer m_unanswered;
 };
 
 FtpSettings TestFtp::settings() const
@@ -148,7 +98,7 @@ void TestFtp::initTestCase()
 {
     QVERIFY(m_local.isValid());
     QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
-    QVERIFY(m_unanswered.open());
+    QVERIFY(m_unanswered.start());
 }
 
 void TestFtp::init()
@@ -393,24 +343,11 @@ void TestFtp::abortEndsWaitWithinOneSecond()
     m_server.stallFromReply(silentFrom);
     FtpSettings upload = settings();
     upload.replyTimeout = std::chrono::seconds(60);
-    std::atomic_bool abort{false};
-    bool aborted = false;
-    std::thread worker([&] {
-        try {
-            uploadFile(upload, abort);
-        } catch (const SilentAbort &) {
-            aborted = true;
-        } catch (...) {
-        }
-    });
-
-    QThread::msleep(300);
-    QElapsedTimer clock;
-    clock.start();
-    abort = true;
-    worker.join();
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(aborted);
+    std::exception_ptr ending;
+    if (!abortsWithinOneSecond([&](const std::atomic_bool &abort) { uploadFile(upload, abort); },
+                               [this] { return m_server.hasStalled(); }, &ending))
+        return;
+    QVERIFY(endedBy<SilentAbort>(ending));
 }
 
 QTEST_MAIN(TestFtp)

@@ -2,14 +2,13 @@
 #include "net/curltransfer.h"
 #include "support/eventlooptick.h"
 #include "support/localservers.h"
+#include "support/stalledstep.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 #include <QtTest>
-#include <thread>
 
 namespace {
 
@@ -343,16 +342,13 @@ void TestIpLookup::abortStopsStalledLookup()
 {
     StallServer stall;
     QVERIFY(stall.start());
-    std::atomic_bool abort{false};
     QString result = QStringLiteral("unset");
-    std::thread worker([&] { result = fetchPublicIp(stall.host(), {}, abort); });
-
-    QThread::msleep(300);
-    QElapsedTimer clock;
-    clock.start();
-    abort = true;
-    worker.join();
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    std::exception_ptr ending;
+    if (!abortsWithinOneSecond(
+            [&](const std::atomic_bool &abort) { result = fetchPublicIp(stall.host(), {}, abort); },
+            [&stall] { return stall.hasConnection(); }, &ending))
+        return;
+    QVERIFY(!ending);
     QCOMPARE(result, QString());
 }
 

@@ -2,6 +2,7 @@
 #include "core/apperror.h"
 #include "core/fileio.h"
 #include "log/logbook.h"
+#include "support/manualclock.h"
 #include "support/testfiles.h"
 #include "support/textmemo.h"
 #include "support/unprivileged.h"
@@ -304,10 +305,12 @@ void TestLogBook::append()
 
     if (!file.isNull())
         writeBytes(logPath(), file);
-    LogBook log(m_memo, logPath(), AnsiCodec("UTF-8"));
+    ManualClock clock(startTime);
+    LogBook log(m_memo, logPath(), AnsiCodec("UTF-8"), LogBook::defaultChunkBytes, clock);
     log.load();
-    log.appendAt(startTime, " Programmstart");
-    log.appendAt(checkTime, " IP: 203.0.113.7");
+    log.append(" Programmstart");
+    clock.set(checkTime);
+    log.append(" IP: 203.0.113.7");
     QVERIFY(!QFile::exists(logPath()) || readBytes(logPath()) == file); // appending stays in memory
     if (file.isNull())
         QCOMPARE(log.encoding(), Encoding::Unset);

@@ -3,23 +3,20 @@
 #include "notify/recipientlist.h"
 #include "notify/smtpclient.h"
 #include "support/eventlooptick.h"
+#include "support/fullbacklogserver.h"
 #include "support/localservers.h"
+#include "support/manualclock.h"
+#include "support/skiporfail.h"
 #include "support/smtpserver.h"
+#include "support/stalledstep.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTcpServer>
-#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -78,51 +75,6 @@ SmtpSettings settingsFor(quint16 port)
     return settings;
 }
 
-// A listening socket whose accept queue is full: the kernel drops further connection attempts,
-// so a connect to it neither succeeds nor fails until the client gives up.
-class FullBacklogServer
-{
-public:
-    ~FullBacklogServer()
-    {
-        for (int fd : m_fillers)
-            ::close(fd);
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-    bool start()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-            ::listen(m_fd, 0) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return false;
-        m_port = ntohs(address.sin_port);
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            ::connect(fd, reinterpret_cast<sockaddr *>(&address), length);
-            pollfd entry{fd, POLLOUT, 0};
-            if (::poll(&entry, 1, 300) == 0) {
-                ::close(fd); // this one hangs: the queue is full
-                return true;
-            }
-            m_fillers.push_back(fd);
-        }
-        return false;
-    }
-    quint16 port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    quint16 m_port = 0;
-    std::vector<int> m_fillers;
-};
-
 const QDateTime noticeTime(QDate(2013, 8, 13), QTime(14, 5, 9));
 
 } // namespace
@@ -152,6 +104,7 @@ private slots:
 
     // Sessions with aiosmtpd.
     void deliveredMessage();
+    void bodyTimeAndDateHeaderAgree();
     void nonAsciiNameAndSubject();
     void authLoginWithCredentials();
     void authLoginRefused();
@@ -433,8 +386,8 @@ void TestMail::renderedMessage()
                   {QStringLiteral("Doe, John"), QStringLiteral("john@example.net")}};
     message.subject = QStringLiteral("IP-Adresse: 203.0.113.7");
     message.body = {QStringLiteral("13.08.2013 14:05:09 Neue IP Adresse: 203.0.113.7")};
-    const QDateTime date(QDate(2013, 8, 13), QTime(14, 5, 9), Qt::OffsetFromUTC, 7200);
-    QCOMPARE(renderMessage(message, date, AnsiCodec("UTF-8")),
+    message.date = QDateTime(QDate(2013, 8, 13), QTime(14, 5, 9), Qt::OffsetFromUTC, 7200);
+    QCOMPARE(renderMessage(message, AnsiCodec("UTF-8")),
              QByteArray("From: \"Max Mustermann\" <max@example.org>\r\n"
                         "Subject: IP-Adresse: 203.0.113.7\r\n"
                         "To: a@example.org, \"Doe, John\" <john@example.net>\r\n"
@@ -447,8 +400,8 @@ void TestMail::renderedMessage()
     // A long recipient list is folded, never past 78 characters a line.
     for (int i = 0; i < 12; ++i)
         message.to.append({{}, QStringLiteral("empfaenger%1@example.org").arg(i)});
-    const ParsedMessage parsed = parse(renderMessage(message, date, AnsiCodec("UTF-8")));
-    for (const QByteArray &line : renderMessage(message, date).split('\n'))
+    const ParsedMessage parsed = parse(renderMessage(message, AnsiCodec("UTF-8")));
+    for (const QByteArray &line : renderMessage(message).split('\n'))
         QVERIFY2(line.size() <= 79, line.constData());
     QVERIFY(parsed.headers.value(QStringLiteral("To")).contains("empfaenger11@example.org"));
 }
@@ -550,6 +503,28 @@ void TestMail::deliveredMessage()
     QCOMPARE(events.first(), QStringLiteral("EHLO ") + helo);
     QCOMPARE(events.last(), QStringLiteral("QUIT"));
     QVERIFY(!events.join(QLatin1Char('\n')).contains(QStringLiteral("AUTH")));
+}
+
+// One reading of the clock dates the message: the Date header is the body's time, not the time
+// of sending.
+void TestMail::bodyTimeAndDateHeaderAgree()
+{
+    // Long past, so that a header read from the machine's clock shows.
+    const ManualClock clock(QDateTime(QDate(2013, 8, 13), QTime(23, 59, 59)));
+    const QDateTime composed = clock.now();
+    sendNotice(settingsFor(m_server.port()),
+               composeNotice(QStringLiteral("Max"), QStringLiteral("max@example.org"),
+                             QStringLiteral("anna@example.org"), QStringLiteral("203.0.113.7"),
+                             composed));
+
+    const QList<SmtpServer::Message> received = m_server.received();
+    QCOMPARE(received.size(), 1);
+    const ParsedMessage parsed = parse(received.first().content);
+    const QByteArray date = parsed.headers.value(QStringLiteral("Date"));
+    QCOMPARE(QDateTime::fromString(QString::fromLatin1(date), Qt::RFC2822Date), composed);
+    QCOMPARE(parsed.body,
+             (LogBook::timeStamp(composed) + QStringLiteral(" Neue IP Adresse: 203.0.113.7\r\n"))
+                 .toUtf8());
 }
 
 void TestMail::nonAsciiNameAndSubject()
@@ -799,7 +774,7 @@ void TestMail::connectTimeout()
 {
     FullBacklogServer full;
     if (!full.start())
-        QSKIP("the kernel completes every connection; no connect can be made to hang here");
+        QUILMIP_SKIP_OR_FAIL("the kernel completes every connection; no connect can hang here");
     SmtpSettings settings = settingsFor(full.port());
     settings.connectTimeout = milliseconds(500);
     QElapsedTimer clock;
@@ -827,36 +802,34 @@ void TestMail::abortEndsWaitingSession()
     StallServer stall;
     FullBacklogServer full;
     quint16 port = 0;
+    std::function<bool()> waiting;
     if (whileConnecting) {
         if (!full.start())
-            QSKIP("the kernel completes every connection; no connect can be made to hang here");
+            QUILMIP_SKIP_OR_FAIL("the kernel completes every connection; no connect can hang here");
         port = full.port();
+        waiting = [&full] {
+            return full.connectAttemptUnderway();
+        };
     } else {
         QVERIFY(stall.start());
         port = stall.port();
+        waiting = [&stall] {
+            return stall.hasConnection();
+        };
     }
     SmtpSettings settings = settingsFor(port);
     settings.connectTimeout = milliseconds(120000);
     settings.replyTimeout = milliseconds(300000);
 
-    std::atomic_bool abort{false};
-    bool silent = false;
-    std::thread worker([&] {
-        try {
-            sendMail(settings, QStringLiteral("max@example.org"), {QStringLiteral("a@example.org")},
-                     "x", abort);
-        } catch (const SilentAbort &) {
-            silent = true;
-        } catch (...) {
-        }
-    });
-    QThread::msleep(300);
-    QElapsedTimer clock;
-    clock.start();
-    abort = true;
-    worker.join();
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(silent);
+    std::exception_ptr ending;
+    if (!abortsWithinOneSecond(
+            [&](const std::atomic_bool &abort) {
+                sendMail(settings, QStringLiteral("max@example.org"),
+                         {QStringLiteral("a@example.org")}, "x", abort);
+            },
+            waiting, &ending))
+        return;
+    QVERIFY(endedBy<SilentAbort>(ending));
 }
 
 void TestMail::hostNameIsLookedUp()
@@ -873,7 +846,7 @@ void TestMail::sendDuration()
     // For the notes: one whole session (connect to QUIT) against the local aiosmtpd, blocking on
     // this thread and through the UI-thread wrapper.
     const MailMessage message = notice();
-    const QByteArray content = renderMessage(message, QDateTime::currentDateTime());
+    const QByteArray content = renderMessage(message);
     const auto median = [](QList<qint64> values) {
         std::sort(values.begin(), values.end());
         return values.at(values.size() / 2);

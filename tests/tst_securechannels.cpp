@@ -9,13 +9,13 @@
 #include "support/ftpserver.h"
 #include "support/localservers.h"
 #include "support/smtpserver.h"
+#include "support/stalledstep.h"
 #include "support/testcertificates.h"
 #include "support/testfiles.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <thread>
 
 namespace {
 
@@ -402,26 +402,24 @@ void TestSecureChannels::abortDuringStalledHandshake_data()
 void TestSecureChannels::abortDuringStalledHandshake()
 {
     QFETCH(Channel, channel);
-    std::atomic_bool abort{false};
-    std::atomic_bool aborted{false};
-    std::function<void()> step;
+    AbortableStep step;
     std::function<bool()> handshakeStarted;
     if (channel == Channel::Ftps) {
         m_ftps.stallHandshake();
         FtpSettings settings = ftpSettings(m_ftps.port());
         settings.connectTimeout = milliseconds(120000);
         settings.replyTimeout = std::chrono::seconds(60);
-        step = [settings, &abort] {
+        step = [settings](const std::atomic_bool &abort) {
             uploadFile(settings, abort);
         };
         handshakeStarted = [this] {
-            return m_ftps.receivedCommands().contains(QStringLiteral("AUTH TLS"));
+            return m_ftps.hasStalled();
         };
     } else {
         configureMail(Offer::Valid, SmtpServer::Fault::StallStartTls);
         SmtpSettings settings = mailSettings(channel);
         settings.replyTimeout = milliseconds(300000);
-        step = [settings, &abort] {
+        step = [settings](const std::atomic_bool &abort) {
             sendMail(settings, QStringLiteral("max@example.org"), {QStringLiteral("a@example.org")},
                      "x", abort);
         };
@@ -429,21 +427,10 @@ void TestSecureChannels::abortDuringStalledHandshake()
             return m_smtp.events().contains(QStringLiteral("STARTTLS"));
         };
     }
-    std::thread worker([&] {
-        try {
-            step();
-        } catch (const SilentAbort &) {
-            aborted = true;
-        } catch (...) {
-        }
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(handshakeStarted(), 10000);
-    QElapsedTimer clock;
-    clock.start();
-    abort = true;
-    worker.join();
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(aborted);
+    std::exception_ptr ending;
+    if (!abortsWithinOneSecond(step, handshakeStarted, &ending))
+        return;
+    QVERIFY(endedBy<SilentAbort>(ending));
 }
 
 QTEST_MAIN(TestSecureChannels)

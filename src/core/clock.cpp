@@ -1,11 +1,13 @@
 #include "core/clock.h"
 
 namespace {
-class SystemClock : public Clock
+
+class SystemClock final : public Clock
 {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
+
 } // namespace
 
 const Clock &Clock::system()

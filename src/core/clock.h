@@ -2,13 +2,13 @@
 
 #include <QDateTime>
 
-// The one place that reads the current time, so that tests can set it.
+// Where the program reads the time of day, so that a test can set it.
 class Clock
 {
 public:
     virtual ~Clock() = default;
+    // The local time.
     virtual QDateTime now() const = 0;
-
-    // The computer's clock, local time.
+    // The machine's clock.
     static const Clock &system();
 };

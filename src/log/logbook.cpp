@@ -30,8 +30,10 @@ void checkMemoCapacity(const QString &text)
 
 } // namespace
 
-LogBook::LogBook(LogMemo &memo, QString filePath, AnsiCodec codec, qint64 chunkBytes)
-    : m_memo(memo), m_file(std::move(filePath), std::move(codec)), m_chunkBytes(chunkBytes)
+LogBook::LogBook(LogMemo &memo, QString filePath, AnsiCodec codec, qint64 chunkBytes,
+                 const Clock &clock)
+    : m_memo(memo), m_clock(clock), m_file(std::move(filePath), std::move(codec)),
+      m_chunkBytes(chunkBytes)
 {}
 
 QString LogBook::timeStamp(const QDateTime &localTime)
@@ -63,7 +65,7 @@ QString LogBook::timeStamp(const QDateTime &localTime)
 
 void LogBook::append(const QString &text)
 {
-    appendAt(QDateTime::currentDateTime(), text);
+    appendAt(m_clock.now(), text);
 }
 
 void LogBook::appendAt(const QDateTime &localTime, const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ansicodec.h"
+#include "core/clock.h"
 #include "log/logfile.h"
 #include "log/logmemo.h"
 
@@ -18,13 +19,14 @@ public:
     // About two weeks of checks at the default interval.
     static constexpr qint64 defaultChunkBytes = 256 * 1024;
 
+    // The clock stamps append()'s lines; it must outlive the log book.
     LogBook(LogMemo &memo, QString filePath, AnsiCodec codec = AnsiCodec(),
-            qint64 chunkBytes = defaultChunkBytes);
+            qint64 chunkBytes = defaultChunkBytes, const Clock &clock = Clock::system());
 
     // Short date, and unless the time is 00:00:00 a blank and the long time (strftime %x, %X).
     static QString timeStamp(const QDateTime &localTime);
 
-    // Adds stamp + text as a line of its own; never touches the disk.
+    // Adds the clock's stamp + text as a line of its own; never touches the disk.
     void append(const QString &text);
     void appendAt(const QDateTime &localTime, const QString &text);
 
@@ -46,6 +48,7 @@ public:
 
 private:
     LogMemo &m_memo;
+    const Clock &m_clock;
     LogFile m_file;
     qint64 m_chunkBytes;
     // The memo's lines from the file as the file holds them since the last load or save.

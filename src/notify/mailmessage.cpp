@@ -90,6 +90,7 @@ MailMessage composeNotice(const QString &senderName, const QString &senderAddres
     message.from.name = senderName;
     message.to = parseRecipientList(recipients);
     message.subject = QStringLiteral("IP-Adresse: ") + ipAddress;
+    message.date = now;
     return message;
 }
 
@@ -170,7 +171,7 @@ QByteArray fromHeaderValue(const MailAddress &from, const AnsiCodec &codec)
     return nameAndAddress(from.name.isEmpty() ? from.address : from.name, from.address, codec);
 }
 
-QByteArray renderMessage(const MailMessage &message, const QDateTime &date, const AnsiCodec &codec)
+QByteArray renderMessage(const MailMessage &message, const AnsiCodec &codec)
 {
     QByteArray out;
     out += "From: " + fromHeaderValue(message.from, codec) + "\r\n";
@@ -186,7 +187,7 @@ QByteArray renderMessage(const MailMessage &message, const QDateTime &date, cons
     }
     out += "Content-Type: text/plain; charset=us-ascii\r\n";
     out += "MIME-Version: 1.0\r\n";
-    out += "Date: " + rfc5322Date(date) + "\r\n";
+    out += "Date: " + rfc5322Date(message.date) + "\r\n";
     out += "\r\n";
     static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
     for (const QString &line : message.body) {

@@ -16,12 +16,14 @@ struct MailMessage
     QList<MailAddress> to;
     QString subject;
     QStringList body; // lines
+    // When it was composed: the body's time stamp and the Date header both show it.
+    QDateTime date;
 };
 
 // Steps 1 to 4 of the e-mail step. senderName is edtemailName as it stands (also when empty),
 // senderAddress the text of edtEmailAdresse (read with the entry rules, its name dropped),
 // recipients the text of edtemailrec (list rules), ipAddress the text of lblIPAdresse and now
-// the local time of composing (the body's time stamp).
+// the local time of composing (the message's date).
 MailMessage composeNotice(const QString &senderName, const QString &senderAddress,
                           const QString &recipients, const QString &ipAddress,
                           const QDateTime &now);
@@ -43,6 +45,6 @@ QByteArray encodeHeaderText(const QString &text, const AnsiCodec &codec = AnsiCo
 QByteArray fromHeaderValue(const MailAddress &from, const AnsiCodec &codec = AnsiCodec());
 
 // The whole message as the client hands it to DATA (before dot-stuffing): the headers From,
-// Subject, To, Content-Type, MIME-Version and Date, a blank line, the body; lines end in CR LF.
-QByteArray renderMessage(const MailMessage &message, const QDateTime &date,
-                         const AnsiCodec &codec = AnsiCodec());
+// Subject, To, Content-Type, MIME-Version and Date (the message's date, which must be valid), a
+// blank line, the body; lines end in CR LF.
+QByteArray renderMessage(const MailMessage &message, const AnsiCodec &codec = AnsiCodec());

@@ -503,7 +503,7 @@ void sendNotice(const SmtpSettings &settings, const MailMessage &message)
     if (settings.host.trimmed().isEmpty())
         throw AppError(noHostText);
 
-    const QByteArray content = renderMessage(message, QDateTime::currentDateTime());
+    const QByteArray content = renderMessage(message);
     QStringList recipients;
     for (const MailAddress &recipient : message.to)
         recipients.append(recipient.address);

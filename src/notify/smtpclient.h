@@ -56,7 +56,8 @@ void sendMail(const SmtpSettings &settings, const QString &sender, const QString
               const QByteArray &content, const std::atomic_bool &abort);
 
 // The e-mail step's send, for the UI thread: refuses addresses with line breaks (checkAddresses)
-// and an empty host (an AppError without text) before connecting, renders the message dated now
-// and runs sendMail on a worker thread while the calling thread keeps handling its events.
+// and an empty host (an AppError without text) before connecting, renders the message (dated when
+// it was composed, as its body) and runs sendMail on a worker thread while the calling thread
+// keeps handling its events.
 // Throws AppError; SilentAbort when the program quit meanwhile (the session is then aborted).
 void sendNotice(const SmtpSettings &settings, const MailMessage &message);

@@ -14,7 +14,8 @@ Session::Session(QString appPath, QString dataPath, ConnectionState &connection,
       m_filesPath(userFilesPath(m_appPath, m_dataPath)), m_clock(clock), m_connection(connection),
       m_settingsIni(settingsIniPath(m_dataPath)),
       m_database(m_filesPath + QStringLiteral("quilmip.mdb")),
-      m_logBook(m_memo, m_filesPath + QStringLiteral("QuilmIP.txt")),
+      m_logBook(m_memo, m_filesPath + QStringLiteral("QuilmIP.txt"), AnsiCodec(),
+                LogBook::defaultChunkBytes, clock),
       m_ipCheck(*this, connection, lookup),
       m_notificationRun(*this, std::move(channels), m_filesPath, clock)
 {

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const AppError &) {
         return 0; // refused before anything is sent
     }
-    const QByteArray rendered = renderMessage(message, now, codec);
+    const QByteArray rendered = renderMessage(message, codec);
     const QList<QByteArray> values = fields(headerLines(rendered), !message.to.isEmpty());
 
     // The body's lines end in CR LF too: a lone CR or LF in a text is a line break of its own.

@@ -9,6 +9,7 @@ namespace {
 // Known to ftpserver.py as well.
 const QString commandLog = QStringLiteral("commands.log");
 const QString stallFile = QStringLiteral("stall");
+const QString stallLog = QStringLiteral("stalls.log");
 const QString certificateFile = QStringLiteral("certificate");
 } // namespace
 
@@ -23,11 +24,17 @@ void FtpServer::reset()
     QDir().mkpath(homePath());
     QFile::remove(filePath(commandLog));
     QFile::remove(filePath(stallFile));
+    QFile::remove(filePath(stallLog));
 }
 
 void FtpServer::stallFromReply(const QByteArray &replyStart)
 {
     writeFile(filePath(stallFile), replyStart);
+}
+
+bool FtpServer::hasStalled() const
+{
+    return QFile::exists(filePath(stallLog));
 }
 
 QStringList FtpServer::receivedCommands() const

@@ -3,7 +3,8 @@
 
 Every command received is appended to commands.log in the working folder. While the file
 "stall" there holds the start of a reply ("220", or "1" for any preliminary reply), each new
-connection goes silent from the first reply that starts with it on, as a hanging server would.
+connection goes silent from the first reply that starts with it on, as a hanging server would;
+the reply it holds back (or "handshake") is then appended to stalls.log.
 
 With --tls the server offers AUTH TLS and requires it for the login and the data channel, with
 the certificate (and key) of the PEM file that the file "certificate" names when a connection
@@ -39,9 +40,14 @@ class Recording:
         self.silent = False
         super().handle()
 
+    def go_silent(self, held_back):
+        self.silent = True
+        with open("stalls.log", "a", encoding="utf-8") as log:
+            log.write(held_back.strip() + "\n")
+
     def push(self, s):
-        if self.silent_from and s.startswith(self.silent_from):
-            self.silent = True
+        if self.silent_from and not self.silent and s.startswith(self.silent_from):
+            self.go_silent(s)
         if not self.silent:
             super().push(s)
 
@@ -82,7 +88,7 @@ class RecordingTlsHandler(Recording, TLS_FTPHandler):
     def ftp_AUTH(self, line):
         if self.silent_from == "handshake":
             self.respond("234 AUTH TLS successful.")
-            self.silent = True
+            self.go_silent("handshake")
             return
         super().ftp_AUTH(line)
 

@@ -152,6 +152,9 @@ public:
     bool start();
     quint16 port() const { return m_server.serverPort(); }
     QString host() const;
+    // Whether a client has connected: the sign that it now waits for an answer. Seen once this
+    // thread's event loop has run.
+    bool hasConnection() const { return m_server.hasPendingConnections(); }
 
 private:
     QTcpServer m_server;
