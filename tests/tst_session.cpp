@@ -2,6 +2,7 @@
 #include "session/session.h"
 #include "store/settings.h"
 #include "support/fakenetwork.h"
+#include "support/manualclock.h"
 #include "support/scriptedchannels.h"
 #include "support/testfiles.h"
 
@@ -15,7 +16,8 @@ struct SessionFixture
     QTemporaryDir folder;
     FakeConnection connection;
     FakeLookup lookup;
-    QStringList delivered; // channel name and the address it was handed
+    ManualClock clock{QDateTime(QDate(2013, 8, 13), QTime(14, 5, 9))};
+    QStringList delivered; // channel name, the address it was handed and the run's time
     std::unique_ptr<Session> session;
 
     QString path() const { return folder.path() + QLatin1Char('/'); }
@@ -24,11 +26,12 @@ struct SessionFixture
     {
         if (!script) {
             script = [this](const QString &channel, const Notice &notice) {
-                delivered << channel + QLatin1Char(' ') + notice.address;
+                delivered << QStringLiteral("%1 %2 %3")
+                                 .arg(channel, notice.address, notice.time.toString(Qt::ISODate));
             };
         }
-        session =
-            std::make_unique<Session>(path(), path(), connection, lookup, scriptedChannels(script));
+        session = std::make_unique<Session>(path(), path(), connection, lookup,
+                                            scriptedChannels(script), clock);
     }
     bool startAndWaitForFirstCheck()
     {
@@ -40,7 +43,10 @@ struct SessionFixture
         QStringList lines;
         const QString text = QString::fromUtf8(readBytes(path() + QStringLiteral("QuilmIP.txt")));
         for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            lines << line.section(QLatin1Char(' '), 2); // without the date and time
+            // Every line stamped by the session's clock.
+            lines << (line.startsWith(LogBook::timeStamp(clock.now()) + QLatin1Char(' '))
+                          ? line.mid(LogBook::timeStamp(clock.now()).size() + 1)
+                          : line);
         return lines;
     }
 };
@@ -69,8 +75,10 @@ void TestSession::runsWithoutWindow()
     QVERIFY(f.startAndWaitForFirstCheck());
     QCOMPARE(f.session->address().current, QStringLiteral("203.0.113.7"));
     QCOMPARE(f.session->address().previous, QStringLiteral("203.0.113.7"));
-    QVERIFY(!f.session->address().since.isEmpty());
-    QCOMPARE(f.delivered, (QStringList{"FTP 203.0.113.7", "E-Mail 203.0.113.7"}));
+    // One reading of the clock for "seit:", the channels and the log book.
+    QCOMPARE(f.session->address().since, LogBook::timeStamp(f.clock.now()));
+    QCOMPARE(f.delivered, (QStringList{"FTP 203.0.113.7 2013-08-13T14:05:09",
+                                       "E-Mail 203.0.113.7 2013-08-13T14:05:09"}));
     QCOMPARE(notices.count(), 1);
     QVERIFY(f.session->checkTimer().isActive());
 
