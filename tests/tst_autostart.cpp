@@ -50,6 +50,9 @@ private slots:
     void boxWritesRemovesAndReadsEntry();
     void boxShowsEntryMadeElsewhere_data();
     void boxShowsEntryMadeElsewhere();
+    void onlyAnEnabledEntryOfThisProgramCounts_data();
+    void onlyAnEnabledEntryOfThisProgramCounts();
+    void linkInTheEntrysPlaceIsReplaced();
     void unwritableFolderIsReported();
 
 private:
@@ -92,7 +95,7 @@ void TestAutostart::entryPointsAtProgram()
     QFETCH(QString, exec);
     QCOMPARE(desktopEntryExec(program), exec);
     setAutostart(m_entry, true, program);
-    QVERIFY(isAutostartEnabled(m_entry));
+    QVERIFY(isAutostartEnabled(m_entry, program)); // the Exec key reads back as the program
     QCOMPARE(execLine(m_entry), exec);
     const QString errors = validationErrors(m_entry);
     QVERIFY2(errors.isEmpty(), qPrintable(errors));
@@ -131,6 +134,10 @@ void TestAutostart::boxShowsEntryMadeElsewhere_data()
     QTest::addColumn<bool>("checked");
     QTest::newRow("another program's path")
         << QByteArray("[Desktop Entry]\nType=Application\nName=QuilmIP\nExec=/opt/q/quilmip\n")
+        << false;
+    QTest::newRow("this program")
+        << "[Desktop Entry]\nType=Application\nName=QuilmIP\nExec=" +
+               desktopEntryExec(QCoreApplication::applicationFilePath()).toUtf8() + "\n"
         << true;
     QTest::newRow("switched off by the desktop")
         << QByteArray("[Desktop Entry]\nType=Application\nName=QuilmIP\nExec=quilmip\n"
@@ -147,6 +154,75 @@ void TestAutostart::boxShowsEntryMadeElsewhere()
     WindowFixture p;
     p.start();
     QCOMPARE(p.field<QCheckBox>("chkAutostart")->isChecked(), checked);
+}
+
+void TestAutostart::onlyAnEnabledEntryOfThisProgramCounts_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<bool>("programOnPath"); // else the PATH holds no program at all
+    QTest::addColumn<bool>("enabled");
+
+    const QByteArray head = "[Desktop Entry]\nType=Application\nName=QuilmIP\n";
+    const QByteArray exec = desktopEntryExec(QCoreApplication::applicationFilePath()).toUtf8();
+    const QByteArray name = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+    QTest::newRow("as the box writes it") << head + "Exec=" + exec + "\n" << false << true;
+    QTest::newRow("with arguments") << head + "Exec=" + exec + " --minimized %U\n" << false << true;
+    QTest::newRow("blanks around the equals sign") << head + "Exec = " + exec + "\n"
+                                                   << false << true;
+    QTest::newRow("name on the PATH") << head + "Exec=" + name + "\n" << true << true;
+    QTest::newRow("name not on the PATH") << head + "Exec=" + name + "\n" << false << false;
+    QTest::newRow("another program") << head + "Exec=/bin/sh -c " + exec + "\n" << false << false;
+    QTest::newRow("no Exec key") << head << false << false;
+    QTest::newRow("Exec of another group") << head + "[Desktop Action neu]\nExec=" + exec + "\n"
+                                           << false << false;
+    QTest::newRow("hidden") << head + "Exec=" + exec + "\nHidden=true\n" << false << false;
+    QTest::newRow("hidden, with blanks") << head + "Exec=" + exec + "\nHidden = true\n"
+                                         << false << false;
+    QTest::newRow("hidden in another group")
+        << head + "Exec=" + exec + "\n[Desktop Action neu]\nHidden=true\n"
+        << false << true;
+    QTest::newRow("switched off by GNOME")
+        << head + "Exec=" + exec + "\nX-GNOME-Autostart-enabled=false\n"
+        << false << false;
+    QTest::newRow("switched on by GNOME")
+        << head + "Exec=" + exec + "\nX-GNOME-Autostart-enabled=true\n"
+        << false << true;
+}
+
+// The box shows "an" only where the session will start this very program at login.
+void TestAutostart::onlyAnEnabledEntryOfThisProgramCounts()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(bool, programOnPath);
+    QFETCH(bool, enabled);
+    QVERIFY(QDir().mkpath(QFileInfo(m_entry).path()));
+    writeBytes(m_entry, entry);
+
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", programOnPath ? QFile::encodeName(QCoreApplication::applicationDirPath())
+                                  : QByteArray("/nonexistent"));
+    const bool shown = isAutostartEnabled(m_entry, QCoreApplication::applicationFilePath());
+    qputenv("PATH", path);
+    QCOMPARE(shown, enabled);
+}
+
+// A link there, even the user's own, may lead anywhere (~/.bashrc): turning autostart on puts
+// the entry in the link's place and leaves its target alone.
+void TestAutostart::linkInTheEntrysPlaceIsReplaced()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(m_entry).path()));
+    const QString target = m_config.filePath(QStringLiteral("bashrc"));
+    writeBytes(target, "export PATH=/usr/bin\n");
+    QVERIFY(QFile::link(target, m_entry));
+
+    setAutostart(m_entry, true, QStringLiteral("/usr/bin/quilmip"));
+    QCOMPARE(readBytes(target), QByteArray("export PATH=/usr/bin\n"));
+    QVERIFY(!QFileInfo(m_entry).isSymLink());
+    QCOMPARE(execLine(m_entry), QStringLiteral("/usr/bin/quilmip"));
+
+    setAutostart(m_entry, false, QStringLiteral("/usr/bin/quilmip"));
+    QVERIFY(!QFileInfo::exists(m_entry));
+    QCOMPARE(readBytes(target), QByteArray("export PATH=/usr/bin\n"));
 }
 
 void TestAutostart::unwritableFolderIsReported()

@@ -2,6 +2,7 @@
 #include "support/testfiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
@@ -61,6 +62,8 @@ private slots:
     void readRefusesWhatIsNoRegularFile_data();
     void readRefusesWhatIsNoRegularFile();
     void writeLeavesFifoInPlace();
+    void linksAreFollowedOnlyWhenOwn_data();
+    void linksAreFollowedOnlyWhenOwn();
     void staleTempFiles_data();
     void staleTempFiles();
 };
@@ -120,6 +123,72 @@ void TestFileIo::writeLeavesFifoInPlace()
     QCOMPARE(QDir(folder.path())
                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("IP.txt")}); // no temporary file left
+}
+
+void TestFileIo::linksAreFollowedOnlyWhenOwn_data()
+{
+    QTest::addColumn<QList<uid_t>>("owners"); // of the links from the file's place to the file
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<bool>("followed");
+
+    const uid_t me = ::geteuid();
+    const uid_t nobody = 65534;
+    QTest::newRow("own link") << QList<uid_t>{me} << false << true;
+    QTest::newRow("own relative links") << QList<uid_t>{me, me} << true << true;
+    QTest::newRow("another user's link") << QList<uid_t>{nobody} << false << false;
+    QTest::newRow("own link to another user's link") << QList<uid_t>{me, nobody} << true << false;
+}
+
+// As the kernel's protected-symlinks rule: another user's link might lead the program's writes
+// (and what it shows) to any file its user may write, such as root's own.
+void TestFileIo::linksAreFollowedOnlyWhenOwn()
+{
+    QFETCH(QList<uid_t>, owners);
+    QFETCH(bool, relative);
+    QFETCH(bool, followed);
+    if (owners.contains(65534) && ::geteuid() != 0) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QFAIL("another user's link needs root to be made");
+        QSKIP("another user's link needs root to be made");
+    }
+
+    const QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("geheim"));
+    writeBytes(target, "nur root");
+    const QString path = folder.filePath(QStringLiteral("QuilmIP.txt"));
+    for (qsizetype i = 0; i < owners.size(); ++i) {
+        const QString link = i == 0 ? path : folder.filePath(QStringLiteral("stufe%1").arg(i));
+        const QString next =
+            i + 1 < owners.size() ? QStringLiteral("stufe%1").arg(i + 1) : QStringLiteral("geheim");
+        const QByteArray pointsTo = QFile::encodeName(relative ? next : folder.filePath(next));
+        QCOMPARE(::symlink(pointsTo.constData(), QFile::encodeName(link).constData()), 0);
+        QCOMPARE(::lchown(QFile::encodeName(link).constData(), owners[i], owners[i]), 0);
+    }
+    const QStringList entries =
+        QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+    const QString refused = QStringLiteral("Symbolische Verknüpfung eines anderen Benutzers, ihr "
+                                           "wird nicht gefolgt");
+
+    QByteArray bytes;
+    int err = 0;
+    QCOMPARE(readWholeFile(path, bytes, err), followed);
+    QCOMPARE(bytes, followed ? QByteArray("nur root") : QByteArray());
+    if (!followed)
+        QCOMPARE(systemErrorText(err), refused);
+
+    const int fd = openFile(path, O_WRONLY | O_APPEND, err); // as the log book appends
+    if (fd >= 0)
+        ::close(fd);
+    QCOMPARE(fd >= 0, followed);
+
+    err = 0;
+    QCOMPARE(writeFileAtomically(path, "neu", FileAccess::Default, err), followed);
+    QCOMPARE(readBytes(target), followed ? QByteArray("neu") : QByteArray("nur root"));
+    if (!followed)
+        QCOMPARE(systemErrorText(err), refused);
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden),
+             entries);
 }
 
 void TestFileIo::staleTempFiles_data()

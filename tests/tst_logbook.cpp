@@ -9,21 +9,35 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <clocale>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using Encoding = LogBook::Encoding;
 Q_DECLARE_METATYPE(LogBook::Encoding)
 Q_DECLARE_METATYPE(FileAccess)
+
+// What someone put where the journal goes.
+enum class Obstacle
+{
+    Fifo,
+    Folder,
+    Link
+};
+Q_DECLARE_METATYPE(Obstacle)
 
 namespace {
 const Encoding allEncodings[] = {Encoding::Ansi, Encoding::Utf8, Encoding::Utf16LE,
@@ -89,6 +103,31 @@ QMap<QString, QByteArray> snapshot(const QString &dir)
     return entries;
 }
 
+// The message of an operation's AppError, empty when it succeeded. It runs on a thread of its
+// own: should an open of a FIFO hold it, the FIFO is opened from the other side after a while,
+// so that the test fails instead of hanging.
+QString errorOf(const std::function<void()> &operation, const QString &fifo)
+{
+    std::atomic_bool done{false};
+    QString error;
+    std::thread worker([&] {
+        try {
+            operation();
+        } catch (const AppError &appError) {
+            error = appError.message();
+        }
+        done = true;
+    });
+    const bool returned = QTest::qWaitFor([&] { return done.load(); }, 20000);
+    int reader = -1;
+    if (!returned)
+        reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    worker.join();
+    if (reader >= 0)
+        ::close(reader);
+    return returned ? error : QStringLiteral("blocked by the FIFO");
+}
+
 QString strftimeText(const QDateTime &time, const char *format)
 {
     const std::time_t secs = std::time_t(time.toSecsSinceEpoch());
@@ -129,6 +168,10 @@ private slots:
     void interruptedAppendIsCutBack_data();
     void interruptedAppendIsCutBack();
     void readOnlyFileIsReplaced();
+    void journalInTheWay_data();
+    void journalInTheWay();
+    void linkInTheFilesPlace_data();
+    void linkInTheFilesPlace();
     void saveFailure_data();
     void saveFailure();
     void writeFileAtomically_data();
@@ -686,6 +729,155 @@ void TestLogBook::readOnlyFileIsReplaced()
              "alt\r\n" + LogBook::timeStamp(startTime).toUtf8() + " Programmstart\r\n");
     QCOMPARE(QFile::permissions(logPath()), QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup);
     QCOMPARE(snapshot(m_dir->path()).keys(), QStringList{"QuilmIP.txt"});
+}
+
+void TestLogBook::journalInTheWay_data()
+{
+    QTest::addColumn<Obstacle>("obstacle");
+    QTest::addColumn<bool>("afterLoad"); // else before the load
+    QTest::addColumn<QString>("reason");
+
+    const struct
+    {
+        const char *name;
+        Obstacle obstacle;
+        QString reason;
+    } obstacles[] = {
+        {"FIFO", Obstacle::Fifo, u"Keine reguläre Datei"_qs},
+        {"folder", Obstacle::Folder, u"Ist ein Verzeichnis"_qs},
+        {"link to a file elsewhere", Obstacle::Link, u"Keine reguläre Datei"_qs},
+    };
+    for (const auto &[name, obstacle, reason] : obstacles) {
+        QTest::addRow("%s at the start", name) << obstacle << false << reason;
+        QTest::addRow("%s put there later", name) << obstacle << true << reason;
+    }
+}
+
+// What is not a regular file in the journal's place is never opened (a FIFO would hold the
+// program, and with it its end) and stays; it is reported once, and every save writes the whole
+// file instead of appending.
+void TestLogBook::journalInTheWay()
+{
+    QFETCH(Obstacle, obstacle);
+    QFETCH(bool, afterLoad);
+    QFETCH(QString, reason);
+
+    const QString journal = m_dir->filePath(".QuilmIP.txt-journal");
+    const QString elsewhere = m_dir->filePath("anderswo");
+    writeBytes(elsewhere, "fremd");
+    const auto placeObstacle = [&] {
+        const QByteArray native = QFile::encodeName(journal);
+        switch (obstacle) {
+        case Obstacle::Fifo:
+            return ::mkfifo(native.constData(), 0600) == 0;
+        case Obstacle::Folder:
+            return QDir().mkdir(journal);
+        case Obstacle::Link:
+            return QFile::link(elsewhere, journal);
+        }
+        return false;
+    };
+    writeBytes(logPath(), "alt\r\n");
+    LogBook log(m_memo, logPath(), AnsiCodec("UTF-8"));
+    const QString reported = QString("Die Journaldatei \"%1\" kann nicht verwendet werden; das "
+                                     "Logbuch wird ohne sie ganz neu geschrieben. %2")
+                                 .arg(journal, reason);
+
+    if (afterLoad) {
+        log.load();
+        QVERIFY(placeObstacle());
+    } else {
+        QVERIFY(placeObstacle());
+        QCOMPARE(errorOf([&] { log.load(); }, journal), reported);
+        QCOMPARE(m_memo.content, u"alt\n"_qs);
+    }
+    log.appendAt(startTime, " Programmstart");
+    QCOMPARE(errorOf([&] { log.save(); }, journal), afterLoad ? reported : QString());
+    log.appendAt(checkTime, " IP: 203.0.113.7");
+    QCOMPARE(errorOf([&] { log.save(); }, journal), QString());
+
+    QCOMPARE(readBytes(logPath()),
+             "alt\r\n" + LogBook::timeStamp(startTime).toUtf8() + " Programmstart\r\n" +
+                 LogBook::timeStamp(checkTime).toUtf8() + " IP: 203.0.113.7\r\n");
+    struct stat info = {};
+    QCOMPARE(::lstat(QFile::encodeName(journal).constData(), &info), 0);
+    const bool unchanged = obstacle == Obstacle::Fifo     ? S_ISFIFO(info.st_mode)
+                           : obstacle == Obstacle::Folder ? S_ISDIR(info.st_mode)
+                                                          : S_ISLNK(info.st_mode);
+    QVERIFY(unchanged);
+    QCOMPARE(readBytes(elsewhere), QByteArray("fremd"));
+    QCOMPARE(QDir(m_dir->path())
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                            QDir::Name),
+             (QStringList{".QuilmIP.txt-journal", "QuilmIP.txt", "anderswo"}));
+}
+
+void TestLogBook::linkInTheFilesPlace_data()
+{
+    QTest::addColumn<uid_t>("owner");    // of the link
+    QTest::addColumn<bool>("afterLoad"); // the link replaced the file between load and save
+    QTest::addColumn<QString>("loadError");
+    QTest::addColumn<QString>("saveError");
+
+    const QString refused = u"Symbolische Verknüpfung eines anderen Benutzers, ihr wird nicht "
+                            "gefolgt"_qs;
+    QTest::newRow("own link") << ::geteuid() << false << QString() << QString();
+    QTest::newRow("another user's link")
+        << uid_t(65534) << false << u"Datei %1 kann nicht geöffnet werden. "_qs + refused
+        << u"Datei %1 kann nicht geöffnet werden. "_qs + refused;
+    QTest::newRow("another user's link put there after the load")
+        << uid_t(65534) << true << QString()
+        << u"Datei \"%1\" kann nicht erstellt werden. "_qs + refused;
+}
+
+// Root ran the program in a folder that nobody could write, and nobody had put QuilmIP.txt there
+// as a link to a file of root's: its lines must neither be shown nor written to.
+void TestLogBook::linkInTheFilesPlace()
+{
+    QFETCH(uid_t, owner);
+    QFETCH(bool, afterLoad);
+    QFETCH(QString, loadError);
+    QFETCH(QString, saveError);
+    if (owner != ::geteuid() && ::geteuid() != 0) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QFAIL("another user's link needs root to be made");
+        QSKIP("another user's link needs root to be made");
+    }
+
+    const QString target = m_dir->filePath("geheim");
+    writeBytes(target, "nur root\r\n");
+    const auto placeLink = [&] {
+        const QByteArray native = QFile::encodeName(logPath());
+        return QFile::link(target, logPath()) && ::lchown(native.constData(), owner, owner) == 0;
+    };
+    if (afterLoad)
+        writeBytes(logPath(), "alt\r\n");
+    else
+        QVERIFY(placeLink());
+    const auto named = [&](const QString &message) {
+        return message.isEmpty() ? message : message.arg(logPath());
+    };
+    LogBook log(m_memo, logPath(), AnsiCodec("UTF-8"));
+    QCOMPARE(errorOf([&] { log.load(); }, {}), named(loadError));
+    if (afterLoad) {
+        QVERIFY(QFile::remove(logPath()));
+        QVERIFY(placeLink());
+    }
+    log.appendAt(startTime, " Programmstart");
+    QCOMPARE(errorOf([&] { log.save(); }, {}), named(saveError));
+    if (!saveError.isEmpty()) {
+        QVERIFY(!m_memo.content.contains(u"nur root"_qs));
+        QCOMPARE(readBytes(target), QByteArray("nur root\r\n"));
+        return;
+    }
+
+    // The user's own link leads to the file, for appending and for writing it whole.
+    const QByteArray line = LogBook::timeStamp(startTime).toUtf8() + " Programmstart\r\n";
+    QCOMPARE(readBytes(target), "nur root\r\n" + line);
+    m_memo.content.prepend(u'#');
+    log.save();
+    QCOMPARE(readBytes(target), "#nur root\r\n" + line);
+    QVERIFY(QFileInfo(logPath()).isSymLink());
 }
 
 void TestLogBook::saveFailure_data()

@@ -1,11 +1,15 @@
 #include "core/apperror.h"
 #include "core/buildconfig.h"
 #include "store/settings.h"
+#include "support/skiporfail.h"
 #include "support/testfiles.h"
+#include "support/unprivileged.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <pwd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -158,6 +162,10 @@ private slots:
     void takeOver();
     void takeOverSkipsTheSettingsFileItself();
     void dataPathIsCreated();
+    void dataPathFromTheEnvironment_data();
+    void dataPathFromTheEnvironment();
+    void furtherServicesOnlyWhenChosen_data();
+    void furtherServicesOnlyWhenChosen();
     void oneReadPerLoadOneWritePerSave();
     void refusedValueEndsTheSave();
 };
@@ -208,9 +216,8 @@ void TestSettings::firstStartAndFirstClose()
     const QByteArray expected =
         "[QuilmIP]\r\nPrefColor=8388608\r\n"
         "[Einstellungen]\r\nminimieren=0\r\nInformOnStart=0\r\n"
-        "Interval=3\r\nOldIP=\r\nLookup=" +
-        lookupServiceList(QString::fromUtf8(BuildConfig::lookupFallbacks)).join(u' ').toUtf8() +
-        "\r\nHinweis=1\r\n[EMAIL]\r\nactive=0\r\nAdresse=\r\nServer=\r\nUser=\r\n"
+        "Interval=3\r\nOldIP=\r\n" // no Lookup: the build's list, never chosen
+        "Hinweis=1\r\n[EMAIL]\r\nactive=0\r\nAdresse=\r\nServer=\r\nUser=\r\n"
         "Password=\r\nAuthent=1\r\nRec=\r\nPort=25\r\nSecurity=0\r\n"
         "[FTP]\r\nactive=0\r\nHost=" +
         QByteArray(BuildConfig::webHost) +
@@ -474,6 +481,116 @@ void TestSettings::dataPathIsCreated()
     QCOMPARE(dataPath, home + QStringLiteral("/QuilmIP/"));
     QVERIFY(QFileInfo(dataPath).isDir());
     QCOMPARE(settingsIniPath(dataPath), home + QStringLiteral("/QuilmIP/QuilmIP.INI"));
+}
+
+void TestSettings::dataPathFromTheEnvironment_data()
+{
+    QTest::addColumn<QString>("home");        // null: unset; %1 is the temporary folder
+    QTest::addColumn<QString>("xdgDataHome"); // null: unset
+    QTest::addColumn<QString>("dataPath");    // null: the user database's home + .local/share
+    QTest::addColumn<QString>("reason");      // of the report that the folder cannot be made
+
+    QTest::newRow("relative XDG_DATA_HOME is ignored")
+        << u"%1/heim"_qs << u"relativ/share"_qs << u"%1/heim/.local/share/QuilmIP/"_qs << QString();
+    QTest::newRow("a file in the way")
+        << u"%1/heim"_qs << u"%1/datei/share"_qs << u"%1/datei/share/QuilmIP/"_qs
+        << u"Ist kein Verzeichnis"_qs;
+    // nobody's home, /nonexistent, cannot be made: the report gives the real reason.
+    QTest::newRow("no HOME") << QString() << QString() << QString() << u"Zugriff verweigert"_qs;
+}
+
+// Without HOME the data folder once became //.local/share/QuilmIP (as root: a folder at the
+// file system's root), and a folder that could not be made showed only at the first write, as
+// "not found".
+void TestSettings::dataPathFromTheEnvironment()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, xdgDataHome);
+    QFETCH(QString, dataPath);
+    QFETCH(QString, reason);
+    if (home.isNull()) {
+        QUILMIP_RUN_UNPRIVILEGED(); // root runs it as nobody, whose home cannot be made
+        const passwd *user = ::getpwuid(::geteuid());
+        QVERIFY(user);
+        // Anyone else's real home would get the folder.
+        if (user->pw_uid != 65534)
+            QUILMIP_SKIP_OR_FAIL("runs as nobody only, started by root");
+        dataPath = QFile::decodeName(user->pw_dir) + QStringLiteral("/.local/share/QuilmIP/");
+    }
+    const QTemporaryDir folder;
+    writeBytes(folder.filePath(QStringLiteral("datei")), "kein Ordner");
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldXdg = qgetenv("XDG_DATA_HOME");
+    const auto inFolder = [&](QString path) {
+        return path.replace(u"%1"_qs, folder.path());
+    };
+    const auto setOrUnset = [&](const char *name, const QString &value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, QFile::encodeName(inFolder(value)));
+    };
+    setOrUnset("HOME", home);
+    setOrUnset("XDG_DATA_HOME", xdgDataHome);
+    const QString expected = inFolder(dataPath);
+    if (reason.isEmpty())
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Datenordner")));
+    else
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("QuilmIP: Fehler: Der "
+                                                                     "Datenordner \"%1\" kann "
+                                                                     "nicht angelegt werden. %2")
+                                                          .arg(expected, reason)));
+    const QString workingFolder = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    const QString prepared = prepareDataPath(m_appPath);
+    QDir::setCurrent(workingFolder);
+    qputenv("HOME", oldHome);
+    qputenv("XDG_DATA_HOME", oldXdg);
+
+    QCOMPARE(prepared, expected);
+    QCOMPARE(QFileInfo(prepared).isDir(), reason.isEmpty());
+    QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("relativ"))));
+}
+
+void TestSettings::furtherServicesOnlyWhenChosen_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("services");
+    QTest::addColumn<QByteArray>("line"); // null: no Lookup key
+
+    const QString builds = Settings().lookupServices;
+    const QByteArray buildsLine = "Lookup=" + lookupServiceList(builds).join(u' ').toUtf8();
+    QTest::newRow("never chosen") << QByteArray() << builds << QByteArray();
+    QTest::newRow("the build's list, spaced differently")
+        << QByteArray() << u"\n"_qs + builds + u"  \n"_qs << QByteArray();
+    QTest::newRow("a list of the user's")
+        << QByteArray() << u"https://a.example\nhttps://b.example"_qs
+        << QByteArray("Lookup=https://a.example https://b.example");
+    QTest::newRow("chosen before, now the build's list")
+        << QByteArray("[Einstellungen]\r\nLookup=https://a.example\r\n") << builds << buildsLine;
+    QTest::newRow("in the file, other letter case")
+        << QByteArray("[Einstellungen]\r\nlookup=https://a.example\r\n") << builds
+        << "l" + buildsLine.mid(1);
+}
+
+// The build's list stays out of the file until the user chooses another, so that a later
+// build's list reaches those who never did.
+void TestSettings::furtherServicesOnlyWhenChosen()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, services);
+    QFETCH(QByteArray, line);
+
+    if (!file.isNull())
+        writeBytes(m_iniPath, file);
+    IniFile ini(m_iniPath);
+    saveSettings(ini, with(&Settings::lookupServices, services));
+    QByteArrayList keys;
+    for (const QByteArray &fileLine : fileLines(m_iniPath))
+        if (fileLine.toLower().startsWith("lookup="))
+            keys << fileLine;
+    QCOMPARE(keys, line.isNull() ? QByteArrayList() : QByteArrayList{line + '\r'});
+    QCOMPARE(lookupServiceList(loadSettings(ini).lookupServices), lookupServiceList(services));
 }
 
 // A large settings file must not be read and parsed again for each of its keys.

@@ -14,6 +14,7 @@
 #include <QSqlRecord>
 #include <QtTest>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,14 +41,14 @@ QString iniValue(const QByteArray &bytes, const QString &section, const QString 
     return {};
 }
 
-// Every key of a freshly written file with its default; address stands in OldIP and aktuelleIP.
+// Every key of a freshly written file; address stands in OldIP and aktuelleIP.
 QByteArray defaultFile(const QByteArray &address)
 {
     return "[QuilmIP]\r\nPrefColor=8388608\r\n"
            "[Einstellungen]\r\nminimieren=0\r\nInformOnStart=0\r\nInterval=3\r\nOldIP=" +
-           address + "\r\nLookup=" +
-           lookupServiceList(QString::fromUtf8(BuildConfig::lookupFallbacks)).join(u' ').toUtf8() +
-           "\r\nHinweis=1\r\n"
+           address +
+           "\r\n" // no Lookup: the build's list stays out until the user chooses another
+           "Hinweis=1\r\n"
            "[EMAIL]\r\nactive=0\r\nAdresse=\r\nServer=\r\nUser=\r\nPassword=\r\nAuthent=1\r\n"
            "Rec=\r\nPort=25\r\nSecurity=0\r\n"
            "[FTP]\r\nactive=0\r\nHost=" +
@@ -142,6 +143,7 @@ private slots:
     void foreignDatabaseFileStaysUntouched();
     void userFilesBesideProgramOrInDataFolder_data();
     void userFilesBesideProgramOrInDataFolder();
+    void fifoJournalNeitherHoldsNorLosesTheSession();
 };
 
 void TestStoreE2e::init()
@@ -342,6 +344,31 @@ void TestStoreE2e::userFilesBesideProgramOrInDataFolder()
     const QStringList expectedOthers = readOnly ? QStringList{QStringLiteral("quilmip")}
                                                 : QStringList{QStringLiteral("QuilmIP.INI")};
     QCOMPARE(QDir(otherFolder).entryList(QDir::Files | QDir::Hidden), expectedOthers);
+}
+
+// A FIFO in the journal's place once held the program in its save at the end: SIGTERM no longer
+// ended it, and the session's lines were lost.
+void TestStoreE2e::fifoJournalNeitherHoldsNorLosesTheSession()
+{
+    ProgramRun program;
+    writeBytes(program.programFile(QStringLiteral("QuilmIP.txt")), "alt\r\n");
+    const QString journal = program.programFile(QStringLiteral(".QuilmIP.txt-journal"));
+    QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+    QVERIFY(program.start());
+    const QString report = QStringLiteral("QuilmIP: Fehler: Die Journaldatei \"%1\"").arg(journal);
+    QTRY_VERIFY_WITH_TIMEOUT(program.standardError().contains(report), 10000);
+
+    program.sendSignal(SIGTERM);
+    QVERIFY(program.waitForExit());
+    QCOMPARE(program.exitCode(), 0);
+    const QStringList lines = program.logLines();
+    QCOMPARE(lines.value(0), QStringLiteral("alt"));
+    QVERIFY2(hasLineEnding(lines, QStringLiteral(" Programmstart")), qPrintable(lines.join(u'\n')));
+    QVERIFY(lines.last().endsWith(QStringLiteral(" Programm wurde beendet")));
+    QCOMPARE(program.standardError().count(QStringLiteral("Journaldatei")), 1); // once a run
+    struct stat info = {};
+    QCOMPARE(::lstat(QFile::encodeName(journal).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
 }
 
 QTEST_GUILESS_MAIN(TestStoreE2e)

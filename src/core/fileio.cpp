@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -35,8 +36,37 @@ int closeKeepingErrno(int fd)
 constexpr char tempAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr qsizetype tempSuffixLength = 6;
 
-// Where the file's data really lives: a symbolic link is written through to its file, so the
-// temporary files lie beside that file.
+// Follows the symbolic links in the file's place while the user running the program owns them;
+// path ends as the first that is no link (or does not exist). Another user's link may point
+// anywhere, also at a file only the program's user may write.
+bool followOwnLinks(QByteArray &path, int &errnum)
+{
+    const uid_t me = ::geteuid();
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info = {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return true; // a missing file is the open's to report
+        if (info.st_uid != me) {
+            errnum = foreignSymlink;
+            return false;
+        }
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t size = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (size < 0 || size == target.size()) {
+            errnum = size < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        target.truncate(size);
+        if (!target.startsWith('/'))
+            target.prepend(path.left(path.lastIndexOf('/') + 1));
+        path = target;
+    }
+    errnum = ELOOP;
+    return false;
+}
+
+// Where the file's data lives: through the user's own links to their file, so the temporary
+// files lie beside that file.
 struct WriteSite
 {
     QByteArray target;
@@ -44,21 +74,15 @@ struct WriteSite
     QByteArray baseName;
 };
 
-WriteSite writeSite(const QString &path)
+bool findWriteSite(const QString &path, LinkUse links, WriteSite &site, int &errnum)
 {
-    WriteSite site;
     site.target = QFile::encodeName(path);
-    struct stat linkInfo = {};
-    if (::lstat(site.target.constData(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-        if (char *resolved = ::realpath(site.target.constData(), nullptr)) {
-            site.target = resolved;
-            ::free(resolved);
-        }
-    }
+    if (links == LinkUse::FollowOwn && !followOwnLinks(site.target, errnum))
+        return false;
     const qsizetype slash = site.target.lastIndexOf('/');
     site.dir = slash < 0 ? QByteArray() : site.target.left(slash + 1);
     site.baseName = site.target.mid(slash + 1);
-    return site;
+    return true;
 }
 
 QByteArray tempPrefix(const WriteSite &site)
@@ -179,6 +203,9 @@ QString systemErrorText(int errnum)
         return QStringLiteral("Die angeforderte Adresse kann nicht zugewiesen werden");
     case notARegularFile:
         return QStringLiteral("Keine reguläre Datei");
+    case foreignSymlink:
+        return QStringLiteral("Symbolische Verknüpfung eines anderen Benutzers, ihr wird nicht "
+                              "gefolgt");
     default:
         break;
     }
@@ -189,18 +216,27 @@ QString systemErrorText(int errnum)
     return QStringLiteral("Systemfehler %1").arg(errnum);
 }
 
+int openFile(const QString &path, int flags, int &errnum, mode_t mode)
+{
+    QByteArray native = QFile::encodeName(path);
+    if (!followOwnLinks(native, errnum))
+        return -1;
+    int fd;
+    // Without O_NONBLOCK a FIFO in the file's place would hold the open until the other side
+    // comes. O_NOFOLLOW: a link put in place since it was looked at is not followed unseen.
+    do
+        fd = ::open(native.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        errnum = errno;
+    return fd;
+}
+
 int openRegularFile(const QString &path, struct stat &info, int &errnum)
 {
-    const QByteArray native = QFile::encodeName(path);
-    int fd;
-    // Without O_NONBLOCK a FIFO in the file's place would hold the open until a writer comes.
-    do
-        fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        errnum = errno;
+    const int fd = openFile(path, O_RDONLY, errnum);
+    if (fd < 0)
         return -1;
-    }
 
     // A FIFO blocks, a device such as /dev/zero never ends: only regular files are read.
     info = {};
@@ -246,22 +282,25 @@ bool readWholeFile(const QString &path, QByteArray &bytes, int &errnum)
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, FileAccess access,
-                         int &errnum)
+                         int &errnum, LinkUse links)
 {
     return writeFileAtomically(
         path, [&bytes](int fd) { return writeAll(fd, bytes.constData(), bytes.size()); }, access,
-        errnum);
+        errnum, links);
 }
 
 bool writeFileAtomically(const QString &path, const std::function<bool(int fd)> &write,
-                         FileAccess access, int &errnum)
+                         FileAccess access, int &errnum, LinkUse links)
 {
-    const WriteSite site = writeSite(path);
+    WriteSite site;
+    if (!findWriteSite(path, links, site, errnum))
+        return false;
     const QByteArray &target = site.target;
     const QByteArray &dir = site.dir;
 
+    // A link still in the target's place (LinkUse::Replace) is replaced, never written through.
     struct stat existing = {};
-    const bool exists = ::stat(target.constData(), &existing) == 0;
+    const bool exists = ::lstat(target.constData(), &existing) == 0 && !S_ISLNK(existing.st_mode);
     // A FIFO or device in the file's place is not ours to replace.
     if (exists && !S_ISREG(existing.st_mode)) {
         errnum = S_ISDIR(existing.st_mode) ? EISDIR : notARegularFile;
@@ -322,7 +361,10 @@ bool writeFileAtomically(const QString &path, const std::function<bool(int fd)> 
 
 void removeStaleTempFiles(const QString &path)
 {
-    const WriteSite site = writeSite(path);
+    WriteSite site;
+    int errnum = 0;
+    if (!findWriteSite(path, LinkUse::FollowOwn, site, errnum))
+        return; // no write goes there either
     const QByteArray prefix = tempPrefix(site);
     DIR *folder = ::opendir(site.dir.isEmpty() ? "." : site.dir.constData());
     if (!folder)

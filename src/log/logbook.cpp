@@ -99,6 +99,7 @@ void LogBook::load()
     m_memo.setText(QString());
     m_saved.clear();
     m_memo.setText(readFile());
+    reportJournalFault();
 }
 
 void LogBook::save()
@@ -122,6 +123,16 @@ void LogBook::write(const QString &text, qsizetype keptChars)
         throw AppError(QString("Datei \"%1\" kann nicht erstellt werden. %2")
                            .arg(m_file.path(), systemErrorText(err)));
     m_saved = text;
+    reportJournalFault();
+}
+
+void LogBook::reportJournalFault()
+{
+    const int fault = m_file.takeJournalFault();
+    if (fault != 0)
+        throw AppError(QString("Die Journaldatei \"%1\" kann nicht verwendet werden; das Logbuch "
+                               "wird ohne sie ganz neu geschrieben. %2")
+                           .arg(m_file.journalPath(), systemErrorText(fault)));
 }
 
 void LogBook::clear()

@@ -31,10 +31,11 @@ public:
     void appendAt(const QDateTime &localTime, const QString &text);
 
     // Replaces the memo's text with the file's newest lines. Throws AppError when the file exists
-    // but cannot be read.
+    // but cannot be read, and after the lines are in when the journal beside the file cannot be
+    // used (reported once a run).
     void load();
     // Writes the memo's text after the file's older lines in the remembered encoding. Throws
-    // AppError.
+    // AppError; also, once a run and after the text is written, when the journal cannot be used.
     void save();
     // Empties the memo and the file.
     void clear();
@@ -61,4 +62,6 @@ private:
     QString readFile();
     // Writes text, of which the first keptChars characters are in the file already (-1: not so).
     void write(const QString &text, qsizetype keptChars);
+    // Throws AppError naming the journal when it could not be used, the first time only.
+    void reportJournalFault();
 };

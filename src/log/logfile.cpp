@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -307,17 +308,43 @@ QString LogFile::readOlder(qint64 chunkBytes)
 
 namespace {
 
-QString journalPath(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.dir().filePath(QLatin1Char('.') + info.fileName() + QLatin1String("-journal"));
-}
-
 // The bytes before the end identify the file's content beside its inode, whose number a new
 // file may get once the old one is gone.
 constexpr qint64 journalTailBytes = 32;
 
 } // namespace
+
+QString LogFile::journalPath() const
+{
+    const QFileInfo info(m_path);
+    return info.dir().filePath(QLatin1Char('.') + info.fileName() + QLatin1String("-journal"));
+}
+
+int LogFile::takeJournalFault()
+{
+    m_journalFaultTaken = m_journalFaultTaken || m_journalFault != 0;
+    return std::exchange(m_journalFault, 0);
+}
+
+void LogFile::noteJournalFault(int errnum)
+{
+    if (!m_journalFaultTaken && m_journalFault == 0)
+        m_journalFault = errnum;
+}
+
+// Only a regular file (or nothing) in the journal's place is used. Anything else stays, never
+// opened: a FIFO would hold the open, and a link would lead the journal elsewhere.
+bool LogFile::journalPlaceIsFree()
+{
+    if (m_journalBlocked)
+        return false;
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(journalPath()).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return true;
+    m_journalBlocked = true;
+    noteJournalFault(S_ISDIR(info.st_mode) ? EISDIR : notARegularFile);
+    return false;
+}
 
 QByteArray LogFile::journalEntry(qint64 end) const
 {
@@ -326,17 +353,20 @@ QByteArray LogFile::journalEntry(qint64 end) const
            ' ' + QByteArray::number(end) + ' ' + readRange(from, end).toHex() + '\n';
 }
 
-namespace {} // namespace
-
 // A journal names the file and its length (and last bytes) before an append began; its presence
 // means that the append may not have completed.
 void LogFile::cutBackInterruptedAppend()
 {
-    const QString journal = journalPath(m_path);
+    if (!journalPlaceIsFree())
+        return;
+    const QString journal = journalPath();
     QByteArray entry;
     int err = 0;
-    if (!readWholeFile(journal, entry, err))
+    if (!readWholeFile(journal, entry, err)) {
+        if (err != ENOENT)
+            noteJournalFault(err);
         return;
+    }
     bool ok = false;
     const qint64 committed = entry.split(' ').value(2).toLongLong(&ok);
     const bool ours = ok && committed <= m_end && entry == journalEntry(committed);
@@ -344,7 +374,7 @@ void LogFile::cutBackInterruptedAppend()
         // Should the cut fail, only the lines before it are read, and the next save replaces
         // the file.
         m_end = committed;
-        const int fd = openRetrying(QFile::encodeName(m_path), O_WRONLY | O_NONBLOCK);
+        const int fd = openFile(m_path, O_WRONLY, err);
         struct stat info = {};
         const bool cut = fd >= 0 && ::fstat(fd, &info) == 0 && info.st_ino == m_inode &&
                          info.st_dev == m_device && ::ftruncate(fd, off_t(committed)) == 0 &&
@@ -357,11 +387,41 @@ void LogFile::cutBackInterruptedAppend()
     QFile::remove(journal);
 }
 
+// Writes the journal's entry for an append at the file's end; false, with the fault noted, where
+// the journal cannot be written.
+bool LogFile::writeJournal(const QString &journal)
+{
+    if (!journalPlaceIsFree())
+        return false;
+    const int fd = openRetrying(QFile::encodeName(journal),
+                                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        noteJournalFault(errno);
+        return false;
+    }
+    const QByteArray entry = journalEntry(m_end);
+    struct stat info = {};
+    int error = 0;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        error = notARegularFile; // put in its place since it was looked at
+    else if (!writeAll(fd, entry.constData(), entry.size()) || ::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    if (error == 0) {
+        syncFolderOf(journal);
+        return true;
+    }
+    if (error != notARegularFile)
+        QFile::remove(journal);
+    noteJournalFault(error);
+    return false;
+}
+
 LogFile::Append LogFile::append(const QByteArray &bytes, int &errnum)
 {
     if (m_fd < 0 || !canAppend())
         return Append::NotPossible;
-    const int fd = openRetrying(QFile::encodeName(m_path), O_WRONLY | O_NONBLOCK);
+    const int fd = openFile(m_path, O_WRONLY, errnum);
     if (fd < 0)
         return Append::NotPossible;
     struct stat info = {};
@@ -375,22 +435,12 @@ LogFile::Append LogFile::append(const QByteArray &bytes, int &errnum)
         return Append::Done;
     }
 
-    const QString journal = journalPath(m_path);
-    const QByteArray entry = journalEntry(m_end);
-    const int journalFd =
-        openRetrying(QFile::encodeName(journal), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
-    const bool journalWritten = journalFd >= 0 &&
-                                writeAll(journalFd, entry.constData(), entry.size()) &&
-                                ::fsync(journalFd) == 0;
-    errnum = errno;
-    if (journalFd >= 0)
-        ::close(journalFd);
-    if (!journalWritten) {
-        QFile::remove(journal);
+    // Without a journal a torn append could not be cut back: the file is then written whole.
+    const QString journal = journalPath();
+    if (!writeJournal(journal)) {
         ::close(fd);
-        return Append::Failed;
+        return Append::NotPossible;
     }
-    syncFolderOf(journal);
 
     const bool written = ::lseek(fd, off_t(m_end), SEEK_SET) == off_t(m_end) &&
                          writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
@@ -428,7 +478,8 @@ bool LogFile::replace(qint64 copyEnd, const QByteArray &bytes, int &errnum)
         return false;
 
     const qint64 olderSize = std::min(copyEnd, m_shownStart) - m_dataStart;
-    const int fd = openRetrying(QFile::encodeName(m_path), O_RDONLY | O_NONBLOCK);
+    int err = 0;
+    const int fd = openFile(m_path, O_RDONLY, err);
     if (fd < 0 || !adopt(fd)) {
         // The old descriptor still holds the older part; the next save replaces again.
         m_end = -1;

@@ -50,6 +50,13 @@ public:
     LogEncoding encoding() const { return m_encoding; }
     const QString &path() const { return m_path; }
 
+    // The journal beside the file: ".QuilmIP.txt-journal".
+    QString journalPath() const;
+    // Why the journal could not be used, once: the first call after an open or save that met
+    // the fault gives its reason (an errnum), every other call 0. Saves then go on without it
+    // and write the whole file.
+    int takeJournalFault();
+
 private:
     enum class Append
     {
@@ -67,6 +74,10 @@ private:
     qint64 m_dataStart = 0; // after the mark
     qint64 m_shownStart = 0;
     qint64 m_end = 0; // where the last load or save ended
+    // A FIFO, folder or link in the journal's place: it stays, and no append uses it.
+    bool m_journalBlocked = false;
+    int m_journalFault = 0;
+    bool m_journalFaultTaken = false;
 
     int unitSize() const;
     qint64 alignDown(qint64 offset) const;
@@ -78,7 +89,10 @@ private:
     qint64 firstLineStart(qint64 from, qint64 to) const;
     qint64 lineStartBefore(qint64 limit, qint64 chunkBytes) const;
     QByteArray journalEntry(qint64 end) const;
+    void noteJournalFault(int errnum);
+    bool journalPlaceIsFree();
     void cutBackInterruptedAppend();
+    bool writeJournal(const QString &journal);
     Append append(const QByteArray &bytes, int &errnum);
     bool replace(qint64 copyEnd, const QByteArray &bytes, int &errnum);
     bool adopt(int fd);

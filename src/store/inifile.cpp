@@ -168,6 +168,11 @@ qsizetype IniDocument::findKey(const QString &section, const QString &key) const
     return -1;
 }
 
+bool IniDocument::hasKey(const QString &section, const QString &key) const
+{
+    return findKey(section, key) >= 0;
+}
+
 QString IniDocument::ReadString(const QString &section, const QString &key,
                                 const QString &defaultValue) const
 {

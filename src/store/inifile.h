@@ -76,6 +76,7 @@ public:
                        const QString &defaultValue) const;
     qint32 ReadInteger(const QString &section, const QString &key, qint32 defaultValue) const;
     bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
+    bool hasKey(const QString &section, const QString &key) const;
 
     // Throws AppError naming the key when the value holds a CR, LF or NUL; nothing changes then.
     void WriteString(const QString &section, const QString &key, const QString &value);

@@ -2,14 +2,18 @@
 
 #include "core/apperror.h"
 #include "core/buildconfig.h"
+#include "core/fileio.h"
+#include "core/oneline.h"
 #include "store/scrambler.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
+#include <cerrno>
 #include <limits>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
@@ -27,6 +31,9 @@ enum class Form
 enum class Use
 {
     LoadAndSave,
+    // Written only once in the file or changed from the build's default: a default never chosen
+    // stays out of the file, so that a later build's default reaches the user.
+    LoadAndSaveWhenChosen,
     LoadOnly,
     SaveOnly
 };
@@ -56,7 +63,7 @@ const Key keyTable[] = {
     {"Einstellungen", "InformOnStart", &Settings::informOnStart},
     {"Einstellungen", "Interval", &Settings::interval},
     {"Einstellungen", "OldIP", &Settings::oldIP},
-    {"Einstellungen", "Lookup", &Settings::lookupServices, Form::Words},
+    {"Einstellungen", "Lookup", &Settings::lookupServices, Form::Words, Use::LoadAndSaveWhenChosen},
     {"Einstellungen", "Hinweis", &Settings::hinweis},
     {"EMAIL", "active", &Settings::emailActive},
     {"EMAIL", "Name", &Settings::emailName, Form::Plain, Use::LoadOnly},
@@ -182,6 +189,7 @@ void readKeys(const IniDocument &ini, Settings &settings, bool passwordsScramble
 // the file cannot hold; the keys after it stay unwritten.
 void writeKeys(IniDocument &ini, const Settings &settings)
 {
+    const Settings defaults;
     for (const Key &key : keyTable) {
         if (key.use == Use::LoadOnly)
             continue;
@@ -195,12 +203,66 @@ void writeKeys(IniDocument &ini, const Settings &settings)
                     ini.WriteBool(section, name, value);
                 else if constexpr (std::is_same_v<T, qint32>)
                     ini.WriteInteger(section, name, value);
-                else // quoted where needed, so that blanks and quotes at the ends read back
-                    ini.WriteString(section, name,
-                                    IniFile::quotedWhereNeeded(storedText(value, key.form)));
+                else {
+                    const QString stored = storedText(value, key.form);
+                    if (key.use == Use::LoadAndSaveWhenChosen && !ini.hasKey(section, name) &&
+                        stored == storedText(defaults.*member, key.form))
+                        return;
+                    // Quoted where needed, so that blanks and quotes at the ends read back.
+                    ini.WriteString(section, name, IniFile::quotedWhereNeeded(stored));
+                }
             },
             key.member);
     }
+}
+
+// $HOME, or where it is unset or relative, the home folder the user database names.
+QString homeFolder()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (QDir::isAbsolutePath(home))
+        return home;
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    QByteArray buffer(size > 0 ? qsizetype(size) : 16384, Qt::Uninitialized);
+    passwd entry = {};
+    passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), size_t(buffer.size()), &found) != 0 ||
+        !found || !found->pw_dir)
+        return {};
+    const QString dir = QFile::decodeName(found->pw_dir);
+    return QDir::isAbsolutePath(dir) ? dir : QString();
+}
+
+// The XDG data home; a relative $XDG_DATA_HOME is invalid and ignored.
+QString dataHome()
+{
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (QDir::isAbsolutePath(xdg))
+        return QDir::cleanPath(xdg);
+    const QString home = homeFolder();
+    return home.isEmpty() ? QString() : QDir::cleanPath(home + QStringLiteral("/.local/share"));
+}
+
+// Makes the folder and those above it that are missing; false with the reason of the step that
+// failed in errnum.
+bool makeFolder(const QString &path, int &errnum)
+{
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
+    for (qsizetype slash = native.indexOf('/', 1);; slash = native.indexOf('/', slash + 1)) {
+        const QByteArray step = slash < 0 ? native : native.left(slash);
+        if (::mkdir(step.constData(), 0777) != 0 && errno != EEXIST) {
+            errnum = errno;
+            return false;
+        }
+        if (slash < 0)
+            break;
+    }
+    struct stat info = {};
+    if (::stat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        errnum = ENOTDIR; // a file in the folder's place
+        return false;
+    }
+    return true;
 }
 
 bool isSameFile(const QString &a, const QString &b)
@@ -222,12 +284,17 @@ Settings::Settings()
 
 QString prepareDataPath(const QString &appPath)
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString base = dataHome();
     if (base.isEmpty())
         return appPath;
     const QString dataPath = base + QStringLiteral("/QuilmIP/");
-    // mkpath: on a fresh account even ~/.local/share may be missing.
-    QDir().mkpath(dataPath);
+    // On a fresh account even ~/.local/share may be missing.
+    int err = 0;
+    if (!makeFolder(dataPath, err))
+        qWarning().noquote() << QStringLiteral("QuilmIP: Fehler: ") +
+                                    asOneLine(QStringLiteral("Der Datenordner \"%1\" kann nicht "
+                                                             "angelegt werden. %2")
+                                                  .arg(dataPath, systemErrorText(err)));
     return dataPath;
 }
 

@@ -8,9 +8,10 @@
 // The scrambler key of the two stored passwords.
 inline constexpr qint32 CoderKey = 603914;
 
-// DataPath: the per-user data folder with a trailing slash, GenericDataLocation + "/QuilmIP/",
-// created when missing (a failure shows at the first write); appPath when the system names no
-// such folder.
+// DataPath: the per-user data folder with a trailing slash, $XDG_DATA_HOME (when absolute) or
+// the home folder's .local/share, then "QuilmIP/"; the home folder is $HOME, or without it the
+// user database's. Created when missing; a folder that cannot be made is reported on standard
+// error with its reason. appPath when the system names no home folder.
 QString prepareDataPath(const QString &appPath);
 
 // The folder of the files that live beside the program (QuilmIP.txt, IP.txt, quilmip.mdb and an
@@ -77,8 +78,9 @@ Settings loadSettings(const IniFile &ini);
 // The colour write of setcolors. Throws AppError.
 void savePrefColor(IniFile &ini, qint32 colour);
 
-// Writes the keys in table order (all but PrefColor and EMAIL/Name), the passwords scrambled
-// with CoderKey, with one read and one write of the file. Throws AppError when the file cannot
+// Writes the keys in table order (all but PrefColor and EMAIL/Name; Einstellungen/Lookup only
+// when the file has it or the list differs from the build's), the passwords scrambled with
+// CoderKey, with one read and one write of the file. Throws AppError when the file cannot
 // be written, and at a value the file cannot hold (CR, LF, NUL), after the keys before it are
 // written; the keys after it stay unwritten.
 void saveSettings(IniFile &ini, const Settings &settings);
