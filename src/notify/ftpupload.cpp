@@ -14,7 +14,6 @@
 #include <cstring>
 #include <curl/curl.h>
 #include <memory>
-#include <openssl/x509_vfy.h>
 #include <optional>
 #include <system_error>
 
@@ -159,20 +158,12 @@ QString failureText(CURLcode result, CURL *easy, const LastReply &reply,
     if (result == CURLE_USE_SSL_FAILED)
         return QStringLiteral(
             "Der FTP-Server bietet keine verschlüsselte Verbindung (AUTH TLS) an.");
-    if (result == CURLE_PEER_FAILED_VERIFICATION) {
-        long verifyResult = X509_V_OK;
-        curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
-        // libcurl checks the host name itself, after OpenSSL accepted the chain, and reports a
-        // mismatch as an unspecified error.
-        const bool nameMismatch =
-            verifyResult == X509_V_OK || verifyResult == X509_V_ERR_UNSPECIFIED;
-        return certificateErrorText(nameMismatch ? X509_V_ERR_HOSTNAME_MISMATCH : verifyResult,
-                                    settings.host);
-    }
+    if (result == CURLE_PEER_FAILED_VERIFICATION)
+        return certificateFailureText(easy, settings.host);
     if (result == CURLE_SSL_CONNECT_ERROR)
         return QStringLiteral("Die verschlüsselte Verbindung (TLS) zum FTP-Server konnte nicht "
                               "aufgebaut werden: %1")
-            .arg(QString::fromUtf8(*curlText ? curlText : curl_easy_strerror(result)));
+            .arg(tlsReasonText(QString::fromUtf8(curlText)));
     if (reply.isRefusal())
         return reply.text();
     switch (result) {
@@ -277,8 +268,7 @@ void uploadFile(const FtpSettings &settings, const std::atomic_bool &abort)
         // AUTH TLS or nothing: a server without it ends the step before the password is sent.
         curl_easy_setopt(handle, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
         curl_easy_setopt(handle, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
-        curl_easy_setopt(handle, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-        useTrustStore(handle);
+        useVerifiedTls(handle);
     }
 
     const CURLcode result = performAbortable(handle, abort);
