@@ -120,6 +120,7 @@ private slots:
     void trustFromCertificateFolder();
     void certificateAndOfferTable_data();
     void certificateAndOfferTable();
+    void dataChannelProtectionRefused();
     void authentication_data();
     void authentication();
     void brokenStartTlsHandshake();
@@ -370,6 +371,20 @@ void TestSecureChannels::certificateAndOfferTable()
     // command carrying the login or the message.
     if (!expected.isEmpty() && channel != Channel::SslTls)
         QVERIFY2(!showsSecrets(seen), qPrintable(seen.join(QLatin1Char('\n'))));
+}
+
+// A server that takes AUTH TLS but refuses to protect the data channel: the upload stops before
+// the file goes out in plain text, and the message names that refusal.
+void TestSecureChannels::dataChannelProtectionRefused()
+{
+    m_ftps.refuseCommand("PROT");
+    QCOMPARE(errorOf([&] { publishFile(ftpSettings(m_ftps.port())); }),
+             QStringLiteral("Der FTP-Server lehnt die Verschlüsselung der Datenverbindung (PROT P) "
+                            "ab: 534 Request denied for policy reasons."));
+    const QStringList commands = m_ftps.receivedCommands();
+    QVERIFY2(commands.contains(QStringLiteral("AUTH TLS")), qPrintable(commands.join(u'\n')));
+    QVERIFY(!commands.contains(QStringLiteral("STOR /IP.txt")));
+    QVERIFY(!QFile::exists(m_ftps.homePath() + QStringLiteral("/IP.txt")));
 }
 
 void TestSecureChannels::authentication_data()

@@ -9,6 +9,7 @@ namespace {
 // Known to ftpserver.py as well.
 const QString commandLog = QStringLiteral("commands.log");
 const QString stallFile = QStringLiteral("stall");
+const QString refuseFile = QStringLiteral("refuse");
 const QString certificateFile = QStringLiteral("certificate");
 } // namespace
 
@@ -23,6 +24,12 @@ void FtpServer::reset()
     QDir().mkpath(homePath());
     QFile::remove(filePath(commandLog));
     QFile::remove(filePath(stallFile));
+    QFile::remove(filePath(refuseFile));
+}
+
+void FtpServer::refuseCommand(const QByteArray &command)
+{
+    writeFile(filePath(refuseFile), command);
 }
 
 void FtpServer::stallFromReply(const QByteArray &replyStart)

@@ -23,6 +23,8 @@ public:
     // Connections made from now on get no answer from the first reply that starts with this
     // text ("220", or "1" for any preliminary reply) on.
     void stallFromReply(const QByteArray &replyStart);
+    // Connections answer the command ("PROT") with 534 from now on.
+    void refuseCommand(const QByteArray &command);
     QStringList receivedCommands() const;
     // The PEM file (certificate and key) for connections made from now on; needed before start.
     void useCertificate(const QString &pemPath);
