@@ -42,7 +42,7 @@ void fetchPublicIpLocal(benchmark::State &state)
 {
     const std::atomic_bool abort{false};
     for (auto _ : state) {
-        const QString address = fetchPublicIp(pageServer->host(), {}, abort);
+        const QString address = fetchPublicIp(pageServer->host(), {}, abort).address;
         if (address != QStringLiteral("127.0.0.1")) {
             state.SkipWithError("lookup failed");
             break;

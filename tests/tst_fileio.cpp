@@ -66,6 +66,8 @@ private slots:
     void linksAreFollowedOnlyWhenOwn();
     void staleTempFiles_data();
     void staleTempFiles();
+    void systemErrorTexts_data();
+    void systemErrorTexts();
 };
 
 void TestFileIo::readRefusesWhatIsNoRegularFile_data()
@@ -227,6 +229,31 @@ void TestFileIo::staleTempFiles()
     QVERIFY(make(path, kind));
     removeStaleTempFiles(folder.filePath(QStringLiteral("QuilmIP.txt")));
     QCOMPARE(!exists(path), removed);
+}
+
+void TestFileIo::systemErrorTexts_data()
+{
+    QTest::addColumn<int>("errnum");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("EACCES") << EACCES << QStringLiteral("Zugriff verweigert");
+    QTest::newRow("ECONNREFUSED") << ECONNREFUSED << QStringLiteral("Verbindung abgelehnt");
+    QTest::newRow("EADDRINUSE") << EADDRINUSE
+                                << QStringLiteral("Die Adresse wird bereits verwendet");
+    QTest::newRow("ENOTCONN") << ENOTCONN << QStringLiteral("Keine Verbindung vorhanden");
+    QTest::newRow("EINTR") << EINTR << QStringLiteral("Der Vorgang wurde unterbrochen");
+    QTest::newRow("ENOTEMPTY") << ENOTEMPTY << QStringLiteral("Das Verzeichnis ist nicht leer");
+    // Never the C library's English: a rare value by its number and its name.
+    QTest::newRow("rare") << EKEYEXPIRED
+                          << QStringLiteral("Systemfehler %1 (EKEYEXPIRED)").arg(EKEYEXPIRED);
+    QTest::newRow("unknown") << 9999 << QStringLiteral("Systemfehler 9999");
+}
+
+void TestFileIo::systemErrorTexts()
+{
+    QFETCH(int, errnum);
+    QFETCH(QString, expected);
+    QCOMPARE(systemErrorText(errnum), expected);
 }
 
 QTEST_GUILESS_MAIN(TestFileIo)

@@ -44,7 +44,7 @@ public:
     bool informOnStart() const override { return inform; }
     ProxySettings proxySettings() const override { return proxy; }
     QStringList furtherLookupServices() const override { return services; }
-    void setAddressSource(const QString &service) override { source = service; }
+    void setAddressSource(const QString &service, const QString &) override { source = service; }
     void setTrayTip(const QString &tip) override { trayTip = tip; }
     void appendLog(const QString &text) override { log << text; }
     void runNotification(std::function<void()> onCompleted) override

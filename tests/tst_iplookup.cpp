@@ -88,7 +88,7 @@ private:
 QString TestIpLookup::fetch(const QString &host, const ProxySettings &proxy)
 {
     std::atomic_bool abort{false};
-    return fetchPublicIp(host, proxy, abort);
+    return fetchPublicIp(host, proxy, abort).address;
 }
 
 void TestIpLookup::initTestCase()
@@ -308,7 +308,10 @@ void TestIpLookup::stalledServerKeepsEventLoopRunning()
     const std::optional<LookupAnswer> result = lookup.lookup({}, {});
     const qint64 elapsed = clock.elapsed();
 
-    QCOMPARE(result, std::optional<LookupAnswer>(LookupAnswer()));
+    QVERIFY(result);
+    QCOMPARE(*result,
+             lookupFailure(lookupPageUrl(stall.host()), QStringLiteral("Der Server antwortet nicht "
+                                                                       "(Zeitüberschreitung).")));
     QVERIFY2(elapsed >= 350 && elapsed < 3000, qPrintable(QString::number(elapsed)));
     QVERIFY2(ticks.count() >= 10, qPrintable(QString::number(ticks.count())));
 }
@@ -333,7 +336,12 @@ void TestIpLookup::tricklingServerIsCutByTotalBound()
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(lookup.lookup({}, {}), std::optional<LookupAnswer>(LookupAnswer()));
+    const std::optional<LookupAnswer> result = lookup.lookup({}, {});
+    QVERIFY(result);
+    QCOMPARE(result->address, QString());
+    QVERIFY2(result->failure.endsWith(QStringLiteral(": Der Server antwortet nicht "
+                                                     "(Zeitüberschreitung).")),
+             qPrintable(result->failure));
     QVERIFY2(clock.elapsed() >= 1100 && clock.elapsed() < 3000,
              qPrintable(QString::number(clock.elapsed())));
 }
@@ -345,7 +353,9 @@ void TestIpLookup::abortStopsStalledLookup()
     QString result = QStringLiteral("unset");
     std::exception_ptr ending;
     if (!abortsWithinOneSecond(
-            [&](const std::atomic_bool &abort) { result = fetchPublicIp(stall.host(), {}, abort); },
+            [&](const std::atomic_bool &abort) {
+                result = fetchPublicIp(stall.host(), {}, abort).address;
+            },
             [&stall] { return stall.hasConnection(); }, &ending))
         return;
     QVERIFY(!ending);

@@ -18,11 +18,21 @@ class TestLookupEndToEnd : public QObject
     Q_OBJECT
 
 private slots:
+    void furtherServiceWhenMakersHostIsUnreachable_data();
     void furtherServiceWhenMakersHostIsUnreachable();
 };
 
+void TestLookupEndToEnd::furtherServiceWhenMakersHostIsUnreachable_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("IPv4") << QByteArray("203.0.113.45\n");
+    // A dual-stack service's form of the same address is stored, shown and sent as IPv4.
+    QTest::newRow("IPv4-mapped IPv6") << QByteArray("::ffff:203.0.113.45\n");
+}
+
 void TestLookupEndToEnd::furtherServiceWhenMakersHostIsUnreachable()
 {
+    QFETCH(QByteArray, body);
     if (ProgramRun::lookupPort() == 0)
         QSKIP("the test build needs -DQUILMIP_LOOKUP_HOST=127.0.0.1:PORT");
     if (!InterfaceConnectionState().isConnected()) {
@@ -43,7 +53,7 @@ void TestLookupEndToEnd::furtherServiceWhenMakersHostIsUnreachable()
     service.useTls(ca.certificateFile(QStringLiteral("lokal")),
                    ca.keyFile(QStringLiteral("lokal")));
     QVERIFY2(service.start(), qPrintable(service.errorString()));
-    service.answer(QStringLiteral("ip"), "203.0.113.45\n");
+    service.answer(QStringLiteral("ip"), body);
 
     ProgramRun program;
     const QString dataPath = program.homeFolder() + QStringLiteral("/.local/share/QuilmIP/");

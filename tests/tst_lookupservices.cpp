@@ -42,6 +42,10 @@ private slots:
     void furtherServiceAnswers();
     void servicesInTurn_data();
     void servicesInTurn();
+    void failureOfTheLastPageAsked_data();
+    void failureOfTheLastPageAsked();
+    void redirects_data();
+    void redirects();
     void totalBoundEndsALongList();
     void proxyAppliesToFurtherServices();
 
@@ -56,6 +60,7 @@ private:
     LookupPageServer m_page;
     LookupServiceServer m_service;   // certificate for 127.0.0.1
     LookupServiceServer m_wrongName; // certificate for another name
+    LookupServiceServer m_plain;     // without TLS
     StallServer m_stall;
     QString m_closedPort;
 };
@@ -78,6 +83,8 @@ void TestLookupServices::initTestCase()
     QVERIFY2(m_wrongName.start(), qPrintable(m_wrongName.errorString()));
     m_wrongName.answer(QStringLiteral("ipv4"), "198.51.100.66\n");
     QVERIFY(m_stall.start());
+    QVERIFY2(m_plain.start(), qPrintable(m_plain.errorString()));
+    m_plain.answer(QStringLiteral("ipv4"), "198.51.100.31\n");
     m_closedPort = QString::number(LocalServers::freePort());
 
     m_service.answer(QStringLiteral("ipv4"), "198.51.100.23\n");
@@ -92,6 +99,7 @@ void TestLookupServices::init()
     m_page.clearReceived();
     m_service.clearReceived();
     m_wrongName.clearReceived();
+    m_plain.clearReceived();
 }
 
 LookupAnswer TestLookupServices::lookUp(const QStringList &services, const ProxySettings &proxy,
@@ -119,6 +127,13 @@ void TestLookupServices::makersPageFirst_data()
     const QByteArray longest(255, 'x');
     QTest::newRow("maker answers") << 0 << QByteArray() << "127.0.0.1";
     QTest::newRow("maker's 255 characters") << 200 << markedPage(longest) << QString(longest);
+    // An address written another way is the same address: no change to report.
+    QTest::newRow("maker's IPv4-mapped address")
+        << 200 << markedPage("::FFFF:203.0.113.7") << "203.0.113.7";
+    QTest::newRow("maker's IPv6 in long form")
+        << 200 << markedPage("2001:0DB8:0:0:0:0:0:7") << "2001:db8::7";
+    QTest::newRow("maker's text that is no address stays")
+        << 200 << markedPage(" 203.0.113.7") << " 203.0.113.7";
     QTest::newRow("404") << 404 << markedPage("203.0.113.7") << "";
     QTest::newRow("no markers") << 200 << QByteArray("<html>203.0.113.7</html>") << "";
     QTest::newRow("empty text between markers") << 200 << markedPage("") << "";
@@ -146,10 +161,11 @@ void TestLookupServices::makersPageFirst()
         lookUpPublicIp(host, {serviceUrl(QStringLiteral("ipv4"))}, {}, abort, testLimits());
 
     if (fromMaker.isEmpty()) {
-        QCOMPARE(answer, (LookupAnswer{QStringLiteral("198.51.100.23"), m_service.url("ipv4")}));
+        QCOMPARE(answer,
+                 (LookupAnswer{QStringLiteral("198.51.100.23"), m_service.url("ipv4"), {}}));
         QCOMPARE(m_service.receivedPaths(), QStringList{QStringLiteral("/ipv4")});
     } else {
-        QCOMPARE(answer, (LookupAnswer{fromMaker, lookupPageUrl(host)}));
+        QCOMPARE(answer, (LookupAnswer{fromMaker, lookupPageUrl(host), {}}));
         QVERIFY(m_service.receivedPaths().isEmpty()); // one request per check
     }
     if (status != stall)
@@ -167,8 +183,15 @@ void TestLookupServices::furtherServiceAnswers_data()
     QTest::newRow("bare IPv6") << QByteArray("2001:db8::7") << "2001:db8::7";
     QTest::newRow("IPv6 in capitals, canonical form")
         << QByteArray("2001:0DB8:0:0:0:0:0:7\n") << "2001:db8::7";
-    QTest::newRow("IPv4-mapped IPv6") << QByteArray("::ffff:198.51.100.7") << "::ffff:198.51.100.7";
+    QTest::newRow("IPv4-mapped IPv6") << QByteArray("::ffff:198.51.100.7") << "198.51.100.7";
+    QTest::newRow("IPv4-mapped IPv6 in long form")
+        << QByteArray("0:0:0:0:0:FFFF:C633:6407\n") << "198.51.100.7";
     QTest::newRow("maker's form") << markedPage("198.51.100.7") << "198.51.100.7";
+    QTest::newRow("maker's form, IPv4-mapped")
+        << markedPage("::ffff:198.51.100.7") << "198.51.100.7";
+    QTest::newRow("maker's form, IPv6 in long form")
+        << markedPage("2001:0DB8:0000::0007") << "2001:db8::7";
+    QTest::newRow("maker's form, not an address") << markedPage("unbekannt") << "";
     QTest::newRow("maker's form with line break") << markedPage("198.51.100.7\r\nX: y") << "";
     QTest::newRow("HTML page") << QByteArray("<html><body>198.51.100.7</body></html>") << "";
     QTest::newRow("error text") << QByteArray("rate limit exceeded") << "";
@@ -197,9 +220,9 @@ void TestLookupServices::furtherServiceAnswers()
     const LookupAnswer answer = lookUp(services);
     // Anything but an address is that service's failure: the next one is asked.
     if (expected.isEmpty())
-        QCOMPARE(answer, (LookupAnswer{QStringLiteral("2001:db8::17"), services[1]}));
+        QCOMPARE(answer, (LookupAnswer{QStringLiteral("2001:db8::17"), services[1], {}}));
     else
-        QCOMPARE(answer, (LookupAnswer{expected, services[0]}));
+        QCOMPARE(answer, (LookupAnswer{expected, services[0], {}}));
 }
 
 void TestLookupServices::servicesInTurn_data()
@@ -233,7 +256,9 @@ void TestLookupServices::servicesInTurn()
     const LookupAnswer answer = lookUp(urls);
 
     if (answering < 0) {
-        QCOMPARE(answer, LookupAnswer()); // the empty text, as without further services
+        // The empty text, as without further services.
+        QCOMPARE(answer.address, QString());
+        QCOMPARE(answer.service, QString());
     } else {
         QCOMPARE(answer.service, urls[answering]);
         QVERIFY(!answer.address.isEmpty());
@@ -242,6 +267,117 @@ void TestLookupServices::servicesInTurn()
     // A wrong certificate ends the handshake before any request is made.
     QVERIFY(m_wrongName.receivedPaths().isEmpty());
     QCOMPARE(m_page.receivedRequests().size(), 1);
+}
+
+void TestLookupServices::failureOfTheLastPageAsked_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("services");
+    QTest::addColumn<QString>("reason"); // of the last service, or the maker's page without one
+
+    const QString notAnAddress = QStringLiteral("Die Antwort ist keine IP-Adresse.");
+    QTest::newRow("maker's 404") << 404 << QByteArray() << QStringList()
+                                 << "Der Server antwortet mit HTTP-Status 404.";
+    QTest::newRow("maker's empty page")
+        << 200 << QByteArray() << QStringList() << "Die Seite ist leer.";
+    QTest::newRow("maker's page without markers")
+        << 200 << QByteArray("<html>keine Marken</html>") << QStringList()
+        << "Die Seite enthält keine IP-Adresse.";
+    QTest::newRow("maker's text with a line break")
+        << 200 << markedPage("203.0.113.9\r\nX: y") << QStringList()
+        << "Der Text der Seite ist keine IP-Adresse (zu lang oder mit Steuerzeichen).";
+    QTest::newRow("service not listening") << 404 << QByteArray() << QStringList{"closed"}
+                                           << "Keine Verbindung zum Server möglich: Verbindung "
+                                              "abgelehnt.";
+    QTest::newRow("service busy") << 404 << QByteArray() << QStringList{"busy"}
+                                  << "Der Server antwortet mit HTTP-Status 503.";
+    QTest::newRow("service's HTML page")
+        << 404 << QByteArray() << QStringList{"html"} << notAnAddress;
+    QTest::newRow("service's certificate for another name")
+        << 404 << QByteArray() << QStringList{"wrong-name:ipv4"}
+        << "Das Zertifikat des Servers wurde nicht angenommen: es gilt nicht für den Namen "
+           "\"127.0.0.1\".";
+    QTest::newRow("the last of several")
+        << 404 << QByteArray() << QStringList{"busy", "closed", "html"} << notAnAddress;
+}
+
+// When nobody gives an address, the answer says why the page asked last gave none.
+void TestLookupServices::failureOfTheLastPageAsked()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, services);
+    QFETCH(QString, reason);
+
+    m_page.answer(status, body);
+    QStringList urls;
+    for (const QString &service : services)
+        urls.append(serviceUrl(service));
+    const QString lastPage = urls.isEmpty() ? lookupPageUrl(m_page.host()) : urls.constLast();
+    QCOMPARE(lookUp(urls), (LookupAnswer{{}, {}, lastPage + QStringLiteral(": ") + reason}));
+}
+
+void TestLookupServices::redirects_data()
+{
+    QTest::addColumn<QString>("first");         // "tls" or "plain": the server of the first hop
+    QTest::addColumn<QStringList>("locations"); // of the hops; "plain:" or "closed" lead elsewhere
+    QTest::addColumn<QByteArray>("body");       // empty: the request fails
+    QTest::addColumn<QString>("error");
+
+    const QStringList three = {"r2", "r3", "ipv4"};
+    QTest::newRow("three redirects followed")
+        << "tls" << three << QByteArray("198.51.100.23\n") << "";
+    QTest::newRow("a fourth is refused")
+        << "tls" << QStringList{"r2", "r3", "r4", "ipv4"} << QByteArray()
+        << "Der Server leitet zu oft weiter (mehr als 3 Weiterleitungen).";
+    QTest::newRow("from http to https")
+        << "plain" << QStringList{"tls:ipv4"} << QByteArray("198.51.100.23\n") << "";
+    QTest::newRow("from https to http is refused")
+        << "tls" << QStringList{"plain:ipv4"} << QByteArray()
+        << "Der Server leitet von einer verschlüsselten Verbindung (HTTPS) auf eine "
+           "unverschlüsselte um.";
+    QTest::newRow("target not listening: its reason, not the 302")
+        << "tls" << QStringList{"closed"} << QByteArray()
+        << "Keine Verbindung zum Server möglich: Verbindung abgelehnt.";
+}
+
+void TestLookupServices::redirects()
+{
+    QFETCH(QString, first);
+    QFETCH(QStringList, locations);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+
+    // Hop i is /r(i+1) on the server its predecessor names; the last location is the target.
+    LookupServiceServer *server = first == QStringLiteral("tls") ? &m_service : &m_plain;
+    const QString start = server->url(QStringLiteral("r1"));
+    for (qsizetype i = 0; i < locations.size(); ++i) {
+        const QString &location = locations.at(i);
+        LookupServiceServer *next = location.startsWith(QStringLiteral("plain:")) ? &m_plain
+                                    : location.startsWith(QStringLiteral("tls:")) ? &m_service
+                                                                                  : server;
+        const QString path = location.section(QLatin1Char(':'), -1);
+        const QString url =
+            location == QStringLiteral("closed") ? serviceUrl(location) : next->url(path);
+        server->redirect(QStringLiteral("r%1").arg(i + 1), url);
+        server = next;
+    }
+
+    HttpRequest request;
+    request.url = start;
+    request.limits = testLimits();
+    std::atomic_bool abort{false};
+    const HttpResponse response = httpGet(request, abort);
+    QCOMPARE(response.error, error);
+    QCOMPARE(response.transferred, error.isEmpty());
+    QCOMPARE(response.body, body);
+    // A refused hop's status would hide the reason (an update check shows the status first).
+    QCOMPARE(response.status, error.isEmpty() ? 200 : 0);
+    if (locations.constLast().startsWith(QStringLiteral("plain:")))
+        QVERIFY(m_plain.receivedPaths().isEmpty()); // nothing went out unencrypted
+    if (locations.size() > 3)                       // the fourth redirect's target is never asked
+        QVERIFY(!m_service.receivedPaths().contains(QStringLiteral("/ipv4")));
 }
 
 void TestLookupServices::totalBoundEndsALongList()
@@ -254,7 +390,10 @@ void TestLookupServices::totalBoundEndsALongList()
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(lookUp(services, {}, std::chrono::milliseconds(2500)), LookupAnswer());
+    const LookupAnswer answer = lookUp(services, {}, std::chrono::milliseconds(2500));
+    QCOMPARE(answer.address, QString());
+    QCOMPARE(answer.failure, services.constFirst() + QStringLiteral(": Der Server antwortet nicht "
+                                                                    "(Zeitüberschreitung)."));
     QVERIFY2(clock.elapsed() < 7000, qPrintable(QString::number(clock.elapsed())));
     const qsizetype asked = m_service.receivedPaths().size();
     QVERIFY2(asked >= 2 && asked < services.size(), qPrintable(QString::number(asked)));
@@ -268,7 +407,7 @@ void TestLookupServices::proxyAppliesToFurtherServices()
     const ProxySettings settings{proxy.host(), QStringLiteral("anna"), QStringLiteral("geheim")};
 
     QCOMPARE(lookUp({m_service.url(QStringLiteral("ipv4"))}, settings),
-             (LookupAnswer{QStringLiteral("198.51.100.23"), m_service.url("ipv4")}));
+             (LookupAnswer{QStringLiteral("198.51.100.23"), m_service.url("ipv4"), {}}));
     // TLS through the proxy, certificate checked end to end.
     QVERIFY2(proxy.log().contains(QStringLiteral("CONNECT ") + m_service.host()),
              qPrintable(proxy.log()));

@@ -99,8 +99,10 @@ private slots:
     void dateHeader_data();
     void dateHeader();
     void renderedMessage();
-    void lineBreakInAddressIsRefused_data();
-    void lineBreakInAddressIsRefused();
+    void unsafeAddressIsRefused_data();
+    void unsafeAddressIsRefused();
+    void longHeadersAreFolded_data();
+    void longHeadersAreFolded();
 
     // Sessions with aiosmtpd.
     void deliveredMessage();
@@ -406,7 +408,7 @@ void TestMail::renderedMessage()
     QVERIFY(parsed.headers.value(QStringLiteral("To")).contains("empfaenger11@example.org"));
 }
 
-void TestMail::lineBreakInAddressIsRefused_data()
+void TestMail::unsafeAddressIsRefused_data()
 {
     QTest::addColumn<QString>("sender");
     QTest::addColumn<QString>("recipients");
@@ -431,9 +433,32 @@ void TestMail::lineBreakInAddressIsRefused_data()
         << QStringLiteral("max").append(QChar(u'\0')).append(u"@example.org")
         << QStringLiteral("a@example.org")
         << QStringLiteral("Die Absenderadresse \"max\uFFFD@example.org\" enthält ein Nullzeichen.");
+    // Any other control character would reach the To header raw.
+    const struct
+    {
+        const char *name;
+        QChar control;
+    } controls[] = {{"tab", u'\t'}, {"ESC", u'\x1b'}, {"DEL", u'\x7f'}, {"C1 NEL", u'\x85'}};
+    for (const auto &[name, control] : controls) {
+        QTest::addRow("%s in a recipient", name)
+            << QStringLiteral("max@example.org")
+            << QStringLiteral("a@example.org; b@exa%1mple.net").arg(control)
+            << QStringLiteral("Die Empfängeradresse \"b@exa\uFFFDmple.net\" enthält ein "
+                              "Steuerzeichen.");
+    }
+    QTest::newRow("ESC in the sender")
+        << QStringLiteral("max@exa\x1bmple.org") << QStringLiteral("a@example.org")
+        << QStringLiteral("Die Absenderadresse \"max@exa\uFFFDmple.org\" enthält ein "
+                          "Steuerzeichen.");
+    // Nothing could fold it into a header line of 998 characters.
+    const QString longAddress = QString(1000, u'a') + QStringLiteral("@example.org");
+    QTest::newRow("recipient address too long")
+        << QStringLiteral("max@example.org") << longAddress
+        << QStringLiteral("Die Empfängeradresse \"%1\" ist zu lang (höchstens 254 Zeichen).")
+               .arg(longAddress);
 }
 
-void TestMail::lineBreakInAddressIsRefused()
+void TestMail::unsafeAddressIsRefused()
 {
     QFETCH(QString, sender);
     QFETCH(QString, recipients);
@@ -449,6 +474,74 @@ void TestMail::lineBreakInAddressIsRefused()
     checkAddresses(composeNotice(QStringLiteral("Max"), QStringLiteral("max@example.org"),
                                  QStringLiteral("a@example.org;\r\nb@example.net"),
                                  QStringLiteral("203.0.113.7"), noticeTime));
+}
+
+namespace {
+
+// An unfolded header value as a reader shows it: the blank of a fold right after the name
+// dropped, encoded words (UTF-8, Base64) decoded.
+QString decodedHeader(QByteArray value)
+{
+    value = value.trimmed();
+    if (!value.startsWith("=?UTF-8?B?"))
+        return QString::fromLatin1(value);
+    QByteArray bytes;
+    for (const QByteArray &word : value.split(' '))
+        bytes += QByteArray::fromBase64(word.mid(10, word.size() - 12));
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+void TestMail::longHeadersAreFolded_data()
+{
+    QTest::addColumn<QString>("senderName");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("recipientName");
+
+    const QString words = QStringLiteral("Büro Nord ").replace(u'ü', QStringLiteral("ue"));
+    const QString manyWords = words.repeated(30).trimmed();
+    const QString oneWord(1200, u'x');
+    QTest::newRow("subject of many words") << "Max" << manyWords << "Anna";
+    QTest::newRow("subject of one long word") << "Max" << oneWord << "Anna";
+    QTest::newRow("sender name of many words") << manyWords << "IP-Adresse: 1.2.3.4"
+                                               << "Anna";
+    QTest::newRow("sender name of one long word") << oneWord << "IP-Adresse: 1.2.3.4"
+                                                  << "Anna";
+    QTest::newRow("recipient name of many words") << "Max"
+                                                  << "IP-Adresse: 1.2.3.4" << manyWords;
+}
+
+// RFC 5322: no line over 998 characters, and over 78 only where nothing can be folded; the
+// reader unfolds the same text again.
+void TestMail::longHeadersAreFolded()
+{
+    QFETCH(QString, senderName);
+    QFETCH(QString, subject);
+    QFETCH(QString, recipientName);
+
+    MailMessage message;
+    message.from = {senderName, QStringLiteral("max@example.org")};
+    message.to = {{recipientName, QStringLiteral("anna@example.org")}};
+    message.subject = subject;
+    message.body = {QStringLiteral("13.08.2013 14:05:09 Neue IP Adresse: 203.0.113.7")};
+    message.date = noticeTime;
+    const QByteArray rendered = renderMessage(message, AnsiCodec("UTF-8"));
+
+    const QByteArray head = rendered.left(rendered.indexOf("\r\n\r\n"));
+    for (const QByteArray &line : head.split('\n'))
+        QVERIFY2(line.chopped(line.endsWith('\r') ? 1 : 0).size() <= 78, line.constData());
+    const ParsedMessage parsed = parse(rendered);
+    QCOMPARE(parsed.headerNames.size(), 6);
+    QCOMPARE(decodedHeader(parsed.headers.value(QStringLiteral("Subject"))), subject);
+    QByteArray from = parsed.headers.value(QStringLiteral("From"));
+    QVERIFY(from.endsWith(" <max@example.org>"));
+    from.chop(18);
+    if (from.startsWith('"'))
+        from = from.mid(1, from.size() - 2);
+    QCOMPARE(decodedHeader(from), senderName);
+    QCOMPARE(parsed.headers.value(QStringLiteral("To")),
+             '"' + recipientName.toLatin1() + "\" <anna@example.org>");
 }
 
 void TestMail::deliveredMessage()

@@ -350,23 +350,43 @@ void TestMainWindow::hideAndShowDoNotRestart()
 void TestMainWindow::addressTooltipNamesService_data()
 {
     QTest::addColumn<QString>("found");
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("tooltip");
 
     QTest::newRow("answered") << "203.0.113.7"
+                              << "https://dienst.example/ip"
+                              << ""
                               << "IP-Adresse ermittelt über https://dienst.example/ip";
+    QTest::newRow("answered, password not shown")
+        << "203.0.113.7"
+        << "https://max:geheim@dienst.example/ip"
+        << ""
+        << "IP-Adresse ermittelt über https://dienst.example/ip";
     QTest::newRow("none answered") << ""
+                                   << ""
+                                   << ""
                                    << "Kein Dienst hat eine IP-Adresse geliefert";
+    QTest::newRow("none answered, with the reason")
+        << ""
+        << ""
+        << "https://dienst.example/ip: Der Server antwortet mit HTTP-Status 503."
+        << "Kein Dienst hat eine IP-Adresse geliefert\nZuletzt: https://dienst.example/ip: Der "
+           "Server antwortet mit HTTP-Status 503.";
 }
 
 void TestMainWindow::addressTooltipNamesService()
 {
     QFETCH(QString, found);
+    QFETCH(QString, service);
+    QFETCH(QString, failure);
     QFETCH(QString, tooltip);
     WindowFixture p;
-    p.lookup.service = QStringLiteral("https://dienst.example/ip");
     p.start();
     QVERIFY(p.waitForDeferredStart());
     p.lookup.result = found;
+    p.lookup.service = service;
+    p.lookup.failure = failure;
     // The field as it stands at the check, one address a line.
     p.field<QPlainTextEdit>("edtLookupServices")
         ->setPlainText(QStringLiteral("https://a.example\n\n  http://b.example/ip\n"));

@@ -2,11 +2,13 @@
 // 127.0.0.1 with certificates of a throw-away authority that only this process trusts.
 #include "core/apperror.h"
 #include "net/curltransfer.h"
+#include "net/httpget.h"
 #include "notify/ftpupload.h"
 #include "notify/mailmessage.h"
 #include "notify/smtpclient.h"
 #include "support/eventlooptick.h"
 #include "support/ftpserver.h"
+#include "support/legacytlsserver.h"
 #include "support/localservers.h"
 #include "support/smtpserver.h"
 #include "support/stalledstep.h"
@@ -19,6 +21,12 @@
 
 namespace {
 
+// OpenSSL's system-wide settings refuse TLS 1.0 and 1.1 already, which would hide whether the
+// program's own minimum does; these allow them. Set before OpenSSL starts, inherited by the
+// servers.
+const bool legacyTlsAllowed =
+    qputenv("OPENSSL_CONF", QUILMIP_SOURCE_DIR "/tests/support/legacytls.cnf");
+
 using std::chrono::milliseconds;
 using Kind = TestCertificates::Kind;
 
@@ -26,7 +34,8 @@ enum class Channel
 {
     StartTls,
     SslTls,
-    Ftps
+    Ftps,
+    Https
 };
 
 // What the server at the other end offers.
@@ -105,8 +114,13 @@ private slots:
     void initTestCase();
     void init();
 
+    void onlyOldTlsVersions_data();
+    void onlyOldTlsVersions();
+    void trustFromCertificateFolder_data();
+    void trustFromCertificateFolder();
     void certificateAndOfferTable_data();
     void certificateAndOfferTable();
+    void dataChannelProtectionRefused();
     void authentication_data();
     void authentication();
     void brokenStartTlsHandshake();
@@ -120,6 +134,7 @@ private slots:
 private:
     SmtpSettings mailSettings(Channel channel) const;
     FtpSettings ftpSettings(quint16 port) const;
+    QString transferOver(Channel channel, quint16 port);
     void configureMail(Offer offer, SmtpServer::Fault fault = SmtpServer::Fault::None,
                        const SmtpServer::Settings &settings = {});
 
@@ -145,6 +160,7 @@ void TestSecureChannels::initTestCase()
 
 void TestSecureChannels::init()
 {
+    m_certificates.trust();
     for (SmtpServer *server : {&m_smtp, &m_smtps}) {
         server->clearReceived();
         QVERIFY(server->configure({}, {m_certificates.pemFile(Kind::Valid)}));
@@ -192,6 +208,96 @@ void TestSecureChannels::configureMail(Offer offer, SmtpServer::Fault fault,
     QVERIFY(m_smtps.configure(settings, tls));
     tls.startTls = offer != Offer::NotOffered;
     QVERIFY(m_smtp.configure(settings, tls));
+}
+
+// One transfer over the channel to the server at port; the error text, empty on success.
+QString TestSecureChannels::transferOver(Channel channel, quint16 port)
+{
+    switch (channel) {
+    case Channel::Https: {
+        HttpRequest request;
+        request.url = QStringLiteral("https://127.0.0.1:%1/ip").arg(port);
+        request.limits.connectTimeout = milliseconds(5000);
+        request.limits.stallTimeout = milliseconds(5000);
+        std::atomic_bool abort{false};
+        return httpGet(request, abort).error;
+    }
+    case Channel::Ftps:
+        return errorOf([&] { publishFile(ftpSettings(port)); });
+    case Channel::StartTls:
+    case Channel::SslTls:
+        break;
+    }
+    SmtpSettings settings = mailSettings(channel);
+    settings.port = port;
+    return errorOf([&] { sendNotice(settings, notice()); });
+}
+
+void TestSecureChannels::onlyOldTlsVersions_data()
+{
+    QTest::addColumn<Channel>("channel");
+    QTest::addColumn<QString>("expected");
+
+    const QString tooOld = QStringLiteral("der Server beherrscht kein TLS 1.2 oder neuer (ältere "
+                                          "Versionen sind nicht sicher).");
+    QTest::newRow("HTTPS") << Channel::Https << tlsFailed + tooOld;
+    QTest::newRow("FTPS") << Channel::Ftps
+                          << QStringLiteral("Die verschlüsselte Verbindung (TLS) zum FTP-Server "
+                                            "konnte nicht aufgebaut werden: ") +
+                                 tooOld;
+    QTest::newRow("STARTTLS") << Channel::StartTls << tlsFailed + tooOld;
+    QTest::newRow("SSL/TLS") << Channel::SslTls << tlsFailed + tooOld;
+}
+
+// TLS 1.2 is the least on every channel, whatever OpenSSL's settings on the machine allow, and
+// the refusal says so in German.
+void TestSecureChannels::onlyOldTlsVersions()
+{
+    QFETCH(Channel, channel);
+    QFETCH(QString, expected);
+    QVERIFY(legacyTlsAllowed);
+
+    const LegacyTlsServer::Start start =
+        channel == Channel::StartTls ? LegacyTlsServer::Start::SmtpStartTls
+        : channel == Channel::Ftps   ? LegacyTlsServer::Start::FtpAuthTls
+                                     : LegacyTlsServer::Start::Immediately;
+    LegacyTlsServer server(start, m_certificates.pemFile(Kind::Valid));
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+
+    QCOMPARE(transferOver(channel, server.port()), expected);
+    QCOMPARE(server.handshakes(), QStringList());
+}
+
+void TestSecureChannels::trustFromCertificateFolder_data()
+{
+    QTest::addColumn<Channel>("channel");
+    QTest::newRow("HTTPS") << Channel::Https;
+    QTest::newRow("FTPS") << Channel::Ftps;
+    QTest::newRow("STARTTLS") << Channel::StartTls;
+    QTest::newRow("SSL/TLS") << Channel::SslTls;
+}
+
+// The trusted authority only in the folder that SSL_CERT_DIR names: every channel finds it there,
+// as OpenSSL's own rules have it.
+void TestSecureChannels::trustFromCertificateFolder()
+{
+    QFETCH(Channel, channel);
+    QVERIFY2(m_certificates.trustThroughFolder(), qPrintable(m_certificates.errorString()));
+
+    quint16 port = 0;
+    LookupServiceServer web;
+    if (channel == Channel::Https) {
+        web.useTls(m_certificates.pemFile(Kind::Valid), m_certificates.pemFile(Kind::Valid));
+        QVERIFY2(web.start(), qPrintable(web.errorString()));
+        web.answer(QStringLiteral("ip"), "203.0.113.7");
+        port = web.port();
+    } else {
+        configureMail(Offer::Valid);
+        port = channel == Channel::Ftps     ? m_ftps.port()
+               : channel == Channel::SslTls ? m_smtps.port()
+                                            : m_smtp.port();
+    }
+    QCOMPARE(transferOver(channel, port), QString());
 }
 
 void TestSecureChannels::certificateAndOfferTable_data()
@@ -265,6 +371,20 @@ void TestSecureChannels::certificateAndOfferTable()
     // command carrying the login or the message.
     if (!expected.isEmpty() && channel != Channel::SslTls)
         QVERIFY2(!showsSecrets(seen), qPrintable(seen.join(QLatin1Char('\n'))));
+}
+
+// A server that takes AUTH TLS but refuses to protect the data channel: the upload stops before
+// the file goes out in plain text, and the message names that refusal.
+void TestSecureChannels::dataChannelProtectionRefused()
+{
+    m_ftps.refuseCommand("PROT");
+    QCOMPARE(errorOf([&] { publishFile(ftpSettings(m_ftps.port())); }),
+             QStringLiteral("Der FTP-Server lehnt die Verschlüsselung der Datenverbindung (PROT P) "
+                            "ab: 534 Request denied for policy reasons."));
+    const QStringList commands = m_ftps.receivedCommands();
+    QVERIFY2(commands.contains(QStringLiteral("AUTH TLS")), qPrintable(commands.join(u'\n')));
+    QVERIFY(!commands.contains(QStringLiteral("STOR /IP.txt")));
+    QVERIFY(!QFile::exists(m_ftps.homePath() + QStringLiteral("/IP.txt")));
 }
 
 void TestSecureChannels::authentication_data()

@@ -1,7 +1,5 @@
 #include "core/fileio.h"
 
-#include "core/ansicodec.h"
-
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -14,16 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-// strerror_r comes in a GNU and an XSI flavour; accept either.
-const char *pickErrorText(const char *gnuResult, const char *)
-{
-    return gnuResult;
-}
-[[maybe_unused]] const char *pickErrorText(int xsiResult, const char *buffer)
-{
-    return xsiResult == 0 ? buffer : nullptr;
-}
 
 int closeKeepingErrno(int fd)
 {
@@ -201,6 +189,59 @@ QString systemErrorText(int errnum)
         return QStringLiteral("Keine Route zum Zielrechner");
     case EADDRNOTAVAIL:
         return QStringLiteral("Die angeforderte Adresse kann nicht zugewiesen werden");
+    case EINTR:
+        return QStringLiteral("Der Vorgang wurde unterbrochen");
+    case EBADF:
+        return QStringLiteral("Ungültiger Dateideskriptor");
+    case ENOTEMPTY:
+        return QStringLiteral("Das Verzeichnis ist nicht leer");
+    case EMLINK:
+        return QStringLiteral("Zu viele Verknüpfungen");
+    case ESPIPE:
+        return QStringLiteral("Die Position in der Datei lässt sich nicht setzen");
+    case EOVERFLOW:
+        return QStringLiteral("Der Wert ist für den Datentyp zu groß");
+    case ENOLCK:
+        return QStringLiteral("Keine Sperren verfügbar");
+    case EDEADLK:
+        return QStringLiteral("Eine gegenseitige Blockierung wurde vermieden");
+    case EFAULT:
+        return QStringLiteral("Ungültige Speicheradresse");
+    case ERANGE:
+        return QStringLiteral("Das Ergebnis liegt außerhalb des Wertebereichs");
+    case EILSEQ:
+        return QStringLiteral("Ungültige oder unvollständige Zeichenfolge");
+    case ENOSYS:
+        return QStringLiteral("Die Funktion ist nicht vorhanden");
+    case EOPNOTSUPP:
+        return QStringLiteral("Der Vorgang wird nicht unterstützt");
+    case ECANCELED:
+        return QStringLiteral("Der Vorgang wurde abgebrochen");
+    case ENOTCONN:
+        return QStringLiteral("Keine Verbindung vorhanden");
+    case ENOTSOCK:
+        return QStringLiteral("Kein Socket");
+    case EADDRINUSE:
+        return QStringLiteral("Die Adresse wird bereits verwendet");
+    case EAFNOSUPPORT:
+        return QStringLiteral("Die Adressfamilie wird nicht unterstützt");
+    case EPROTONOSUPPORT:
+        return QStringLiteral("Das Protokoll wird nicht unterstützt");
+    case EPROTO:
+        return QStringLiteral("Protokollfehler");
+    case EMSGSIZE:
+        return QStringLiteral("Die Nachricht ist zu lang");
+    case ENOBUFS:
+        return QStringLiteral("Kein Pufferspeicher verfügbar");
+    case ENETRESET:
+        return QStringLiteral("Die Verbindung wurde vom Netzwerk zurückgesetzt");
+    case ESHUTDOWN:
+        return QStringLiteral("Die Verbindung ist bereits geschlossen");
+    case EHOSTDOWN:
+        return QStringLiteral("Der Zielrechner ist nicht in Betrieb");
+    case EALREADY:
+    case EINPROGRESS:
+        return QStringLiteral("Der Vorgang läuft bereits");
     case notARegularFile:
         return QStringLiteral("Keine reguläre Datei");
     case foreignSymlink:
@@ -209,11 +250,11 @@ QString systemErrorText(int errnum)
     default:
         break;
     }
-    char buffer[256] = {};
-    const char *text = pickErrorText(strerror_r(errnum, buffer, sizeof buffer), buffer);
-    if (text && *text)
-        return AnsiCodec().decode(QByteArray(text)); // gettext answers in the locale's charset
-    return QStringLiteral("Systemfehler %1").arg(errnum);
+    // The C library's text follows the locale and is English in most; the name is the same in
+    // every language and can be looked up.
+    const char *name = strerrorname_np(errnum);
+    return name ? QStringLiteral("Systemfehler %1 (%2)").arg(errnum).arg(QLatin1StringView(name))
+                : QStringLiteral("Systemfehler %1").arg(errnum);
 }
 
 int openFile(const QString &path, int flags, int &errnum, mode_t mode)

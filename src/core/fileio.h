@@ -8,7 +8,8 @@
 // Writes all bytes, going on after interruptions. On failure returns false with errno set.
 bool writeAll(int fd, const char *data, qsizetype size);
 
-// The operating system's message for an errno value, in German, for the end of an error text.
+// The operating system's message for an errno value, in German, for the end of an error text;
+// a rare one as its number and symbolic name ("Systemfehler 127 (EKEYEXPIRED)").
 QString systemErrorText(int errnum);
 
 // The reason, in errnum, when a path names something other than a regular file or folder

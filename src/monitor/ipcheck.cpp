@@ -56,7 +56,7 @@ void IpCheck::runConnected()
         throw SilentAbort(); // the program is quitting
 
     m_view.setCurrentAddress(answer->address);
-    m_view.setAddressSource(answer->service);
+    m_view.setAddressSource(answer->service, answer->failure);
     m_view.appendLog(QStringLiteral(" IP: ") + m_view.currentAddress());
     m_view.setTrayTip(QStringLiteral("QuilmIP --- Ihre IP: ") + m_view.currentAddress());
     noticeChange(m_view.currentAddress());

@@ -21,8 +21,9 @@ public:
     virtual ProxySettings proxySettings() const = 0;
     // Asked in turn when the maker's page yields no address.
     virtual QStringList furtherLookupServices() const = 0;
-    // The page that gave the current address; empty when none did.
-    virtual void setAddressSource(const QString &service) = 0;
+    // The page that gave the current address; empty when none did, and then failure says why
+    // the page asked last gave none.
+    virtual void setAddressSource(const QString &service, const QString &failure) = 0;
     virtual void setTrayTip(const QString &tip) = 0;
     virtual void appendLog(const QString &text) = 0;
     // The notification run; its errors end the check and reach whoever started it. onCompleted

@@ -48,6 +48,24 @@ QString acceptedLookupText(const QString &text)
     return text;
 }
 
+QString pageForDisplay(const QString &url)
+{
+    const QUrl parsed(url);
+    if (parsed.userInfo().isEmpty())
+        return url;
+    return parsed.toString(QUrl::RemoveUserInfo);
+}
+
+LookupAnswer lookupFailure(const QString &page, const QString &reason)
+{
+    return {{}, {}, pageForDisplay(page) + QStringLiteral(": ") + reason};
+}
+
+QString refusedStatusText(long status)
+{
+    return QStringLiteral("Der Server antwortet mit HTTP-Status %1.").arg(status);
+}
+
 namespace {
 
 bool statusAccepted(long status)
@@ -57,22 +75,35 @@ bool statusAccepted(long status)
 
 } // namespace
 
-QString fetchPublicIp(const QString &host, const ProxySettings &proxy,
-                      const std::atomic_bool &abort, const HttpLimits &limits)
+LookupAnswer fetchPublicIp(const QString &host, const ProxySettings &proxy,
+                           const std::atomic_bool &abort, const HttpLimits &limits)
 {
+    const QString page = lookupPageUrl(host);
     HttpRequest request;
-    request.url = requestAddress(lookupPageUrl(host), proxy);
+    request.url = requestAddress(page, proxy);
     request.userAgent = "WebData";
     request.headers = {"Cache-Control: no-cache", "Pragma: no-cache"};
     // The proxy's credentials travel in the address, not as proxy authentication.
     request.proxy.server = proxy.server;
     request.limits = limits;
     const HttpResponse response = httpGet(request, abort);
-    if (!response.transferred || !statusAccepted(response.status) || response.body.isEmpty())
-        return {};
-    return acceptedLookupText(extractMarked(QString::fromLatin1(response.body),
-                                            QStringLiteral("IP"), QStringLiteral("ADR"),
-                                            QStringLiteral("</")));
+    if (!response.transferred)
+        return lookupFailure(page, response.error);
+    if (!statusAccepted(response.status))
+        return lookupFailure(page, refusedStatusText(response.status));
+    if (response.body.isEmpty())
+        return lookupFailure(page, QStringLiteral("Die Seite ist leer."));
+    const QString marked = extractMarked(QString::fromLatin1(response.body), QStringLiteral("IP"),
+                                         QStringLiteral("ADR"), QStringLiteral("</"));
+    if (marked.isEmpty())
+        return lookupFailure(page, QStringLiteral("Die Seite enthält keine IP-Adresse."));
+    const QString text = acceptedLookupText(marked);
+    if (text.isEmpty())
+        return lookupFailure(page, QStringLiteral("Der Text der Seite ist keine IP-Adresse (zu "
+                                                  "lang oder mit Steuerzeichen)."));
+    // Anything else than an address stays as it stands: the check shows and compares it so.
+    const QString canonical = canonicalAddress(text);
+    return {canonical.isEmpty() ? text : canonical, page, {}};
 }
 
 LookupAnswer lookUpPublicIp(const QString &host, const QStringList &furtherServices,
@@ -81,21 +112,19 @@ LookupAnswer lookUpPublicIp(const QString &host, const QStringList &furtherServi
 {
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + totalBound;
-    const QString address = fetchPublicIp(host, proxy, abort, limits);
-    if (!address.isEmpty())
-        return {address, lookupPageUrl(host)};
+    LookupAnswer answer = fetchPublicIp(host, proxy, abort, limits);
     for (const QString &service : furtherServices) {
+        if (!answer.address.isEmpty())
+            break;
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
         if (abort || left <= milliseconds::zero())
             break;
         HttpLimits bounded = limits;
         bounded.connectTimeout = std::min(limits.connectTimeout, left);
         bounded.totalTimeout = std::min(limits.totalTimeout, left);
-        const QString answer = fetchFromService(service, proxy, abort, bounded);
-        if (!answer.isEmpty())
-            return {answer, service};
+        answer = fetchFromService(service, proxy, abort, bounded);
     }
-    return {};
+    return answer;
 }
 
 HttpIpLookup::HttpIpLookup(QString host, HttpLimits limits, std::chrono::milliseconds totalBound)

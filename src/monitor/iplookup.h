@@ -25,18 +25,30 @@ QString requestAddress(const QString &url, const ProxySettings &proxy);
 // lines or fill them with a whole page, and no address comes near that length.
 QString acceptedLookupText(const QString &text);
 
-// One GET of the lookup page and the extraction of the address. Blocks; meant for a worker
-// thread. Every failure (and an abort) gives the empty text.
-QString fetchPublicIp(const QString &host, const ProxySettings &proxy,
-                      const std::atomic_bool &abort, const HttpLimits &limits = {});
+// The address found and the page that gave it; both empty when none did, and then failure
+// says why the page asked last gave none (German, naming that page).
+// A page's address as the user may see it: without a user name or password in it.
+QString pageForDisplay(const QString &url);
 
-// The address found and the page that gave it; both empty when none did.
 struct LookupAnswer
 {
     QString address;
     QString service;
+    QString failure;
     bool operator==(const LookupAnswer &) const = default;
 };
+
+// The answer of a page that gave no address: the reason, naming the page.
+LookupAnswer lookupFailure(const QString &page, const QString &reason);
+
+// The reason for a response that came in but is no page to read (an error status).
+QString refusedStatusText(long status);
+
+// One GET of the lookup page and the extraction of the address; an IP literal comes in its
+// canonical form (see canonicalAddress), any other text as it stands. Blocks; meant for a worker
+// thread. Every failure (and an abort) gives the empty address.
+LookupAnswer fetchPublicIp(const QString &host, const ProxySettings &proxy,
+                           const std::atomic_bool &abort, const HttpLimits &limits = {});
 
 // A long list of further services must not hold the schedule.
 inline constexpr std::chrono::milliseconds furtherServicesBound{120000};

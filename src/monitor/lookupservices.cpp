@@ -13,28 +13,29 @@ QString canonicalAddress(const QString &text)
         !std::all_of(text.begin(), text.end(), [](QChar c) { return allowed.contains(c); }))
         return {};
     const QByteArray latin = text.toLatin1();
-    unsigned char binary[sizeof(in6_addr)];
+    in6_addr binary{};
     char canonical[INET6_ADDRSTRLEN];
-    for (int family : {AF_INET, AF_INET6}) {
-        if (inet_pton(family, latin.constData(), binary) == 1 &&
-            inet_ntop(family, binary, canonical, sizeof canonical))
-            return QString::fromLatin1(canonical);
-    }
-    return {};
+    if (inet_pton(AF_INET, latin.constData(), &binary) == 1)
+        return QString::fromLatin1(inet_ntop(AF_INET, &binary, canonical, sizeof canonical));
+    if (inet_pton(AF_INET6, latin.constData(), &binary) != 1)
+        return {};
+    // A dual-stack service may report the IPv4 address in its mapped form; it is the same one.
+    if (IN6_IS_ADDR_V4MAPPED(&binary))
+        return QString::fromLatin1(
+            inet_ntop(AF_INET, &binary.s6_addr[12], canonical, sizeof canonical));
+    return QString::fromLatin1(inet_ntop(AF_INET6, &binary, canonical, sizeof canonical));
 }
 
 QString serviceAnswer(const QByteArray &body)
 {
     const QString text = QString::fromLatin1(body);
-    const QString marked = acceptedLookupText(
-        extractMarked(text, QStringLiteral("IP"), QStringLiteral("ADR"), QStringLiteral("</")));
-    if (!marked.isEmpty())
-        return marked;
-    return canonicalAddress(text.trimmed());
+    const QString marked =
+        extractMarked(text, QStringLiteral("IP"), QStringLiteral("ADR"), QStringLiteral("</"));
+    return canonicalAddress((marked.isEmpty() ? text : marked).trimmed());
 }
 
-QString fetchFromService(const QString &url, const ProxySettings &proxy,
-                         const std::atomic_bool &abort, const HttpLimits &limits)
+LookupAnswer fetchFromService(const QString &url, const ProxySettings &proxy,
+                              const std::atomic_bool &abort, const HttpLimits &limits)
 {
     HttpRequest request;
     request.url = url;
@@ -43,8 +44,13 @@ QString fetchFromService(const QString &url, const ProxySettings &proxy,
     request.proxy = proxy;
     request.limits = limits;
     const HttpResponse response = httpGet(request, abort);
+    if (!response.transferred)
+        return lookupFailure(url, response.error);
     // Only a final success counts; an error page that happens to hold an address does not.
-    if (!response.transferred || response.status < 200 || response.status >= 300)
-        return {};
-    return serviceAnswer(response.body);
+    if (response.status < 200 || response.status >= 300)
+        return lookupFailure(url, refusedStatusText(response.status));
+    const QString address = serviceAnswer(response.body);
+    if (address.isEmpty())
+        return lookupFailure(url, QStringLiteral("Die Antwort ist keine IP-Adresse."));
+    return {address, url, {}};
 }

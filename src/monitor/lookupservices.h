@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/iplookup.h"
 #include "net/httpget.h"
 
 #include <QByteArray>
@@ -10,16 +11,18 @@
 // address.
 
 // The address in its canonical form when text is exactly one IPv4 or IPv6 address as inet_pton
-// reads it (no port, prefix, zone or brackets); empty otherwise. The canonical form keeps two
-// services that write the same IPv6 address differently from reporting a change.
+// reads it (no port, prefix, zone or brackets); empty otherwise. An IPv4-mapped IPv6 address
+// (::ffff:a.b.c.d) is the IPv4 address itself. The canonical form keeps two services that write
+// the same address differently from reporting a change.
 QString canonicalAddress(const QString &text);
 
 // What a further service's body yields: the text of the maker's form (markers and extraction
-// rule), or the body trimmed of white space when that is one address. Empty for anything else.
+// rule), or else the whole body, when that text, trimmed of white space, is one address; in its
+// canonical form. Empty for anything else.
 QString serviceAnswer(const QByteArray &body);
 
 // One GET of a further service, through the named proxy with its credentials as proxy
 // authentication (never in the service's address, which would hand them to a stranger).
-// Blocks; every failure (and an abort) gives the empty text.
-QString fetchFromService(const QString &url, const ProxySettings &proxy,
-                         const std::atomic_bool &abort, const HttpLimits &limits = {});
+// Blocks; every failure (and an abort) gives the empty address.
+LookupAnswer fetchFromService(const QString &url, const ProxySettings &proxy,
+                              const std::atomic_bool &abort, const HttpLimits &limits = {});

@@ -1,6 +1,9 @@
 #include "net/curltransfer.h"
 
+#include "net/tlssession.h"
+
 #include <cstdlib>
+#include <openssl/x509_vfy.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,13 +77,27 @@ CURLcode performAbortable(CURL *easy, const std::atomic_bool &abort)
     return result;
 }
 
-void useTrustStore(CURL *easy)
+void useVerifiedTls(CURL *easy)
 {
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     const char *bundle = std::getenv("SSL_CERT_FILE");
     if (bundle && *bundle)
         curl_easy_setopt(easy, CURLOPT_CAINFO, bundle);
+    const char *folder = std::getenv("SSL_CERT_DIR");
+    if (folder && *folder)
+        curl_easy_setopt(easy, CURLOPT_CAPATH, folder);
+}
+
+QString certificateFailureText(CURL *easy, const QString &host)
+{
+    long verifyResult = X509_V_OK;
+    curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+    // libcurl checks the host name itself, after OpenSSL accepted the chain, and reports a
+    // mismatch as an unspecified error.
+    const bool nameMismatch = verifyResult == X509_V_OK || verifyResult == X509_V_ERR_UNSPECIFIED;
+    return certificateErrorText(nameMismatch ? X509_V_ERR_HOSTNAME_MISMATCH : verifyResult, host);
 }
 
 CurlSocketBreaker::CurlSocketBreaker(const std::atomic_bool &abort)

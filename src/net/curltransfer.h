@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <atomic>
 #include <condition_variable>
 #include <curl/curl.h>
@@ -28,9 +29,14 @@ struct CurlEasyDeleter
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 
-// Certificates are checked against the system's store; SSL_CERT_FILE, where set, names the
-// bundle instead, as it does for OpenSSL's own tools (libcurl would otherwise ignore it).
-void useTrustStore(CURL *easy);
+// TLS as every channel speaks it: TLS 1.2 at least, the server's certificate checked against
+// the system's store by OpenSSL's rules, as for the SMTP client: SSL_CERT_FILE and SSL_CERT_DIR,
+// where set, take the place of the system's bundle and folder (libcurl would ignore both).
+void useVerifiedTls(CURL *easy);
+
+// The German reason why libcurl refused the server's certificate (CURLE_PEER_FAILED_VERIFICATION);
+// host is the name it had to match.
+QString certificateFailureText(CURL *easy, const QString &host);
 
 // Some of libcurl's steps block inside one call and look at no callback meanwhile (the TLS
 // handshake after FTP's AUTH TLS, bounded only by the connect time-out). While it lives, this

@@ -1,7 +1,11 @@
 #include "net/httpget.h"
 
+#include "core/fileio.h"
 #include "net/curltransfer.h"
+#include "net/tlssession.h"
 
+#include <QUrl>
+#include <algorithm>
 #include <curl/curl.h>
 #include <memory>
 
@@ -76,6 +80,26 @@ struct SlistDeleter
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
 };
 
+// At most this many redirects are followed; a loop or a chain through strangers ends there.
+constexpr int maxRedirects = 3;
+
+QString withSystemReason(const QString &sentence, CURL *easy)
+{
+    long errnum = 0;
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &errnum);
+    return errnum == 0
+               ? sentence + QLatin1Char('.')
+               : sentence + QStringLiteral(": ") + systemErrorText(int(errnum)) + QLatin1Char('.');
+}
+
+// The host of the hop that failed, as the certificate had to name it.
+QString currentHost(CURL *easy)
+{
+    const char *url = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+    return QUrl(QString::fromUtf8(url ? url : "")).host();
+}
+
 QString failureText(CURLcode result, const Transfer &transfer, const char *curlText)
 {
     if (transfer.tooLarge)
@@ -83,11 +107,54 @@ QString failureText(CURLcode result, const Transfer &transfer, const char *curlT
             .arg(transfer.request->limits.maxBodyBytes);
     if (transfer.stalled || result == CURLE_OPERATION_TIMEDOUT)
         return QStringLiteral("Der Server antwortet nicht (Zeitüberschreitung).");
-    if (result == CURLE_ABORTED_BY_CALLBACK)
+    switch (result) {
+    case CURLE_ABORTED_BY_CALLBACK:
         return QStringLiteral("Die Übertragung wurde abgebrochen.");
-    return QStringLiteral("Die Übertragung ist fehlgeschlagen (libcurl-Fehler %1: %2).")
-        .arg(int(result))
-        .arg(QString::fromUtf8(*curlText ? curlText : curl_easy_strerror(result)));
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Der Server \"%1\" wurde nicht gefunden.")
+            .arg(currentHost(transfer.handle));
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("Der Proxy-Server wurde nicht gefunden.");
+    case CURLE_COULDNT_CONNECT:
+        return withSystemReason(QStringLiteral("Keine Verbindung zum Server möglich"),
+                                transfer.handle);
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return withSystemReason(QStringLiteral("Die Verbindung zum Server wurde unterbrochen"),
+                                transfer.handle);
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return QStringLiteral("Die Adresse ist ungültig oder nicht http:// oder https://.");
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return certificateFailureText(transfer.handle, currentHost(transfer.handle));
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("Die verschlüsselte Verbindung (TLS) zum Server konnte nicht "
+                              "aufgebaut werden: ") +
+               tlsReasonText(QString::fromUtf8(curlText));
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("Die vertrauenswürdigen Zertifikate (SSL_CERT_FILE, SSL_CERT_DIR) "
+                              "lassen sich nicht lesen.");
+    default:
+        return QStringLiteral("Die Übertragung ist fehlgeschlagen (libcurl-Fehler %1: %2).")
+            .arg(int(result))
+            .arg(QString::fromUtf8(*curlText ? curlText : curl_easy_strerror(result)));
+    }
+}
+
+bool isHttps(const QByteArray &url)
+{
+    return url.left(8).toLower() == "https://";
+}
+
+// The next hop's address when the response is a redirect, else empty.
+QByteArray redirectTarget(CURL *easy, long status)
+{
+    const char *next = nullptr;
+    if (status < 300 || status >= 400 ||
+        curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next)
+        return {};
+    return QByteArray(next);
 }
 
 HttpResponse get(const HttpRequest &request, const std::atomic_bool &abort)
@@ -112,26 +179,22 @@ HttpResponse get(const HttpRequest &request, const std::atomic_bool &abort)
         headers.reset(list);
     }
 
-    const QByteArray address = request.url.toUtf8();
     const QByteArray proxyServer = request.proxy.server.toUtf8();
     const QByteArray proxyUser = request.proxy.user.toUtf8();
     const QByteArray proxyPassword = request.proxy.password.toUtf8();
     char curlText[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(handle, CURLOPT_URL, address.constData());
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, request.userAgent.constData());
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    // Redirects are followed here, hop by hop, so that each one can be looked at first.
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, curlText);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
                      long(request.limits.connectTimeout.count()));
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, long(request.limits.totalTimeout.count()));
-    useTrustStore(handle);
+    useVerifiedTls(handle);
     if (!proxyServer.isEmpty()) {
         curl_easy_setopt(handle, CURLOPT_PROXY, proxyServer.constData());
         // A named proxy comes without a bypass list: no_proxy from the environment must not
@@ -155,12 +218,44 @@ HttpResponse get(const HttpRequest &request, const std::atomic_bool &abort)
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode result = performAbortable(handle, abort);
-    // Known also when the body was refused, so that an error page is not taken for its size.
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
-    if (result != CURLE_OK) {
-        response.error = failureText(result, transfer, curlText);
-        return response;
+    // The total bound holds for all hops together.
+    const auto deadline = Clock::now() + request.limits.totalTimeout;
+    QByteArray address = request.url.toUtf8();
+    for (int redirects = 0;; ++redirects) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        curl_easy_setopt(handle, CURLOPT_URL, address.constData());
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, long(std::max<qint64>(left.count(), 1)));
+        transfer.body.clear();
+        transfer.connected = false;
+        curlText[0] = '\0';
+
+        const CURLcode result = performAbortable(handle, abort);
+        // This hop's status, also when the body was refused, so that an error page is not
+        // taken for its size; 0 when the hop failed before its status line.
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+        if (result != CURLE_OK) {
+            response.error = failureText(result, transfer, curlText);
+            return response;
+        }
+        const QByteArray next = redirectTarget(handle, response.status);
+        if (next.isEmpty())
+            break;
+        // The redirect is refused, not the page: its status would hide the reason.
+        if (redirects == maxRedirects) {
+            response.status = 0;
+            response.error =
+                QStringLiteral("Der Server leitet zu oft weiter (mehr als %1 Weiterleitungen).")
+                    .arg(maxRedirects);
+            return response;
+        }
+        if (isHttps(address) && !isHttps(next)) {
+            response.status = 0;
+            response.error = QStringLiteral("Der Server leitet von einer verschlüsselten "
+                                            "Verbindung (HTTPS) auf eine unverschlüsselte um.");
+            return response;
+        }
+        address = next;
     }
     response.transferred = true;
     response.body = std::move(transfer.body);

@@ -27,7 +27,9 @@ struct HttpLimits
 
 struct HttpRequest
 {
-    QString url; // sent as it stands; http and https, redirects followed
+    // Sent as it stands; http and https. Up to 3 redirects are followed, never from https to
+    // http.
+    QString url;
     QByteArray userAgent;
     QList<QByteArray> headers; // extra request headers, "Name: value"
     // A named proxy is used without a bypass list; an empty one leaves the system's proxy
@@ -41,12 +43,12 @@ struct HttpRequest
 struct HttpResponse
 {
     bool transferred = false; // the exchange completed (whatever the status)
-    long status = 0;          // also when the transfer failed after the status line; 0 before it
+    long status = 0;          // of the last hop, also when it failed after its status line; else 0
     QByteArray body;
     QString error; // why the transfer failed, in German; empty when it completed
 };
 
 // One GET. Blocks; meant for a worker thread. Polls the abort flag at least every 100 ms.
-// HTTPS certificates are checked against the system's store, or the file named by
-// SSL_CERT_FILE when that is set.
+// HTTPS needs TLS 1.2 at least; certificates are checked against the system's store, or those
+// that SSL_CERT_FILE and SSL_CERT_DIR name when set.
 HttpResponse httpGet(const HttpRequest &request, const std::atomic_bool &abort);

@@ -77,6 +77,32 @@ bool isIpAddress(const QString &host)
 
 } // namespace
 
+QString tlsReasonText(const QString &openSslText)
+{
+    static const QString tooOld =
+        QStringLiteral("der Server beherrscht kein TLS 1.2 oder neuer (ältere Versionen sind "
+                       "nicht sicher).");
+    static const std::pair<QLatin1StringView, QString> known[] = {
+        {QLatin1StringView("unsupported protocol"), tooOld},
+        {QLatin1StringView("alert protocol version"), tooOld},
+        {QLatin1StringView("no protocols available"), tooOld},
+        {QLatin1StringView("wrong version number"),
+         QStringLiteral("der Server antwortet nicht verschlüsselt.")},
+        {QLatin1StringView("alert handshake failure"),
+         QStringLiteral("der Server und das Programm haben kein gemeinsames sicheres "
+                        "Verfahren.")},
+        {QLatin1StringView("unexpected eof"),
+         QStringLiteral("der Server hat die Verbindung während des Aufbaus geschlossen.")},
+    };
+    for (const auto &[reason, text] : known) {
+        if (openSslText.contains(reason, Qt::CaseInsensitive))
+            return text;
+    }
+    if (openSslText.isEmpty())
+        return QStringLiteral("unbekannter TLS-Fehler.");
+    return QStringLiteral("TLS-Fehler \"%1\".").arg(openSslText);
+}
+
 QString certificateErrorText(long verifyResult, const QString &host)
 {
     const QString start = QStringLiteral("Das Zertifikat des Servers wurde nicht angenommen: ");
@@ -96,6 +122,14 @@ QString certificateErrorText(long verifyResult, const QString &host)
         return start + QStringLiteral("es stammt von einem unbekannten Aussteller.");
     case X509_V_ERR_CERT_REVOKED:
         return start + QStringLiteral("es wurde widerrufen.");
+    case X509_V_ERR_INVALID_PURPOSE:
+        return start + QStringLiteral("es ist nicht für einen Server ausgestellt.");
+    case X509_V_ERR_CERT_SIGNATURE_FAILURE:
+        return start + QStringLiteral("seine Signatur ist ungültig.");
+    case X509_V_ERR_EE_KEY_TOO_SMALL:
+    case X509_V_ERR_CA_KEY_TOO_SMALL:
+    case X509_V_ERR_CA_MD_TOO_WEAK:
+        return start + QStringLiteral("es ist mit einem zu schwachen Verfahren gesichert.");
     default:
         return start + QString::fromUtf8(X509_verify_cert_error_string(verifyResult)) +
                QLatin1Char('.');
@@ -119,7 +153,7 @@ TlsSession::TlsSession(int fd, const QString &host)
     ERR_clear_error();
     SSL_CTX *context = m_handles->context = SSL_CTX_new(TLS_client_method());
     if (!context)
-        throw AppError(tlsFailedText + QStringLiteral(": ") + openSslReason());
+        throw AppError(tlsFailedText + QStringLiteral(": ") + tlsReasonText(openSslReason()));
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
     // OpenSSL's own default paths honour SSL_CERT_FILE and SSL_CERT_DIR.
@@ -131,7 +165,7 @@ TlsSession::TlsSession(int fd, const QString &host)
         name = host.toUtf8();
     if (!ssl || !SSL_set_fd(ssl, fd) || !SSL_set1_host(ssl, name.constData()) ||
         (!isIpAddress(host) && !SSL_set_tlsext_host_name(ssl, name.constData())))
-        throw AppError(tlsFailedText + QStringLiteral(": ") + openSslReason());
+        throw AppError(tlsFailedText + QStringLiteral(": ") + tlsReasonText(openSslReason()));
     SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     SSL_set_mode(ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
 }
@@ -202,6 +236,5 @@ QString TlsSession::failureText(int rc, int error)
         return QStringLiteral("Socket-Fehler # %1: %2.").arg(err).arg(systemErrorText(err));
     }
     const QString reason = openSslReason();
-    return reason.isEmpty() ? QStringLiteral("TLS-Fehler %1.").arg(error)
-                            : reason + QLatin1Char('.');
+    return reason.isEmpty() ? QStringLiteral("TLS-Fehler %1.").arg(error) : tlsReasonText(reason);
 }

@@ -7,6 +7,10 @@
 // (X509_V_ERR_*); host is the name the certificate had to match.
 QString certificateErrorText(long verifyResult, const QString &host);
 
+// The German reason for a failed handshake from OpenSSL's text (a reason string, or a message
+// that holds one, as libcurl's): lower case, ending in a full stop, for the end of a sentence.
+QString tlsReasonText(const QString &openSslText);
+
 // TLS as a client over a connected non-blocking socket, through OpenSSL. The server's
 // certificate must chain to the system's trusted certificates (or those named by SSL_CERT_FILE)
 // and match the host name. The caller owns the socket and does all waiting: every step returns

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <curl/curl.h>
 #include <memory>
-#include <openssl/x509_vfy.h>
 #include <optional>
 #include <system_error>
 
@@ -71,6 +70,7 @@ struct Upload
     QByteArray content;
     qsizetype sent = 0;
     LastReply reply;
+    QByteArray lastVerb; // of the last command sent
     bool quitting = false;
     const std::atomic_bool *abort = nullptr;
 };
@@ -91,9 +91,10 @@ int onProtocolLine(CURL *, curl_infotype type, char *data, size_t size, void *us
 {
     auto *upload = static_cast<Upload *>(userdata);
     const QByteArray text(data, qsizetype(size));
-    if (type == CURLINFO_HEADER_OUT)
-        upload->quitting = text.startsWith("QUIT");
-    else if (type == CURLINFO_HEADER_IN && !upload->quitting)
+    if (type == CURLINFO_HEADER_OUT) {
+        upload->lastVerb = text.trimmed().split(' ').constFirst();
+        upload->quitting = upload->lastVerb == "QUIT";
+    } else if (type == CURLINFO_HEADER_IN && !upload->quitting)
         upload->reply.addLines(text);
     return 0;
 }
@@ -149,30 +150,28 @@ bool connected(CURL *easy)
            connectTime > 0;
 }
 
-QString failureText(CURLcode result, CURL *easy, const LastReply &reply,
-                    const FtpSettings &settings, const QString &target, const char *curlText)
+QString failureText(CURLcode result, CURL *easy, const Upload &upload, const FtpSettings &settings,
+                    const QString &target, const char *curlText)
 {
+    const LastReply &reply = upload.reply;
     if (result == CURLE_OPERATION_TIMEDOUT)
         return connected(easy) ? QStringLiteral("Zeitüberschreitung beim Lesen.")
                                : QStringLiteral("Zeitüberschreitung der Verbindung.");
-    // The refusal of AUTH TLS is the server's reply, but the reason is what the user must know.
+    // The refusal of AUTH TLS or PROT P is the server's reply, but the reason is what the user
+    // must know. The login went through TLS; the file would not.
+    if (result == CURLE_USE_SSL_FAILED && (upload.lastVerb == "PROT" || upload.lastVerb == "PBSZ"))
+        return QStringLiteral("Der FTP-Server lehnt die Verschlüsselung der Datenverbindung "
+                              "(PROT P) ab: %1")
+            .arg(reply.text());
     if (result == CURLE_USE_SSL_FAILED)
         return QStringLiteral(
             "Der FTP-Server bietet keine verschlüsselte Verbindung (AUTH TLS) an.");
-    if (result == CURLE_PEER_FAILED_VERIFICATION) {
-        long verifyResult = X509_V_OK;
-        curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
-        // libcurl checks the host name itself, after OpenSSL accepted the chain, and reports a
-        // mismatch as an unspecified error.
-        const bool nameMismatch =
-            verifyResult == X509_V_OK || verifyResult == X509_V_ERR_UNSPECIFIED;
-        return certificateErrorText(nameMismatch ? X509_V_ERR_HOSTNAME_MISMATCH : verifyResult,
-                                    settings.host);
-    }
+    if (result == CURLE_PEER_FAILED_VERIFICATION)
+        return certificateFailureText(easy, settings.host);
     if (result == CURLE_SSL_CONNECT_ERROR)
         return QStringLiteral("Die verschlüsselte Verbindung (TLS) zum FTP-Server konnte nicht "
                               "aufgebaut werden: %1")
-            .arg(QString::fromUtf8(*curlText ? curlText : curl_easy_strerror(result)));
+            .arg(tlsReasonText(QString::fromUtf8(curlText)));
     if (reply.isRefusal())
         return reply.text();
     switch (result) {
@@ -277,8 +276,7 @@ void uploadFile(const FtpSettings &settings, const std::atomic_bool &abort)
         // AUTH TLS or nothing: a server without it ends the step before the password is sent.
         curl_easy_setopt(handle, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
         curl_easy_setopt(handle, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
-        curl_easy_setopt(handle, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-        useTrustStore(handle);
+        useVerifiedTls(handle);
     }
 
     const CURLcode result = performAbortable(handle, abort);
@@ -286,7 +284,7 @@ void uploadFile(const FtpSettings &settings, const std::atomic_bool &abort)
     if (result == CURLE_ABORTED_BY_CALLBACK || (result != CURLE_OK && abort.load()))
         throw SilentAbort();
     if (result != CURLE_OK)
-        throw AppError(failureText(result, handle, upload.reply, settings, target, curlText));
+        throw AppError(failureText(result, handle, upload, settings, target, curlText));
 }
 
 void publishFile(const FtpSettings &settings)

@@ -3,7 +3,9 @@
 #include "core/apperror.h"
 #include "log/logbook.h"
 
+#include <QByteArrayList>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -11,6 +13,20 @@ bool isPrintableAscii(const QString &text)
 {
     return std::all_of(text.begin(), text.end(),
                        [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E; });
+}
+
+// RFC 5322: a line should stay within 78 characters and must within 998.
+constexpr qsizetype preferredLineLength = 78;
+
+// The longest run without a blank that plain header text may hold: with the blank in front of
+// it, it still fits a folded line of 78 characters.
+constexpr qsizetype longestPlainWord = preferredLineLength - 1;
+
+bool hasOnlyShortWords(const QString &text)
+{
+    const QStringList words = text.split(QLatin1Char(' '));
+    return std::all_of(words.begin(), words.end(),
+                       [](const QString &word) { return word.size() <= longestPlainWord; });
 }
 
 bool holdsLineBreak(const QString &text)
@@ -24,13 +40,42 @@ bool holdsNul(const QString &text)
     return text.contains(QChar(u'\0'));
 }
 
-// The address as the error text shows it: each line break becomes a blank, a NUL U+FFFD.
+// Any other control character (a tab, ESC, DEL, C1) would reach the To header and the SMTP
+// command as it stands.
+bool holdsControl(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+// RFC 5321 allows 256 octets for the path with its brackets; an address beyond that could not be
+// folded into a header line either.
+constexpr qsizetype longestAddress = 254;
+
+// The address as the error text shows it: each line break becomes a blank, any other control
+// character U+FFFD.
 QString shownAddress(const QString &address)
 {
     static const QRegularExpression lineBreaks(QStringLiteral("\\s*[\\r\\n]+\\s*"));
+    static const QRegularExpression controls(QStringLiteral("\\p{Cc}"));
     return QString(address)
         .replace(lineBreaks, QStringLiteral(" "))
-        .replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
+        .replace(controls, QString(QChar(QChar::ReplacementCharacter)));
+}
+
+// Why the address may not be used, or empty; role is "Absenderadresse" or "Empfängeradresse".
+QString addressProblem(const QString &role, const QString &address)
+{
+    const QString start = QStringLiteral("Die %1 \"%2\" ").arg(role, shownAddress(address));
+    if (holdsLineBreak(address))
+        return start + QStringLiteral("enthält einen Zeilenumbruch.");
+    if (holdsNul(address))
+        return start + QStringLiteral("enthält ein Nullzeichen.");
+    if (holdsControl(address))
+        return start + QStringLiteral("enthält ein Steuerzeichen.");
+    if (address.toUtf8().size() > longestAddress)
+        return start + QStringLiteral("ist zu lang (höchstens %1 Zeichen).").arg(longestAddress);
+    return {};
 }
 
 QByteArray quoted(const QString &name)
@@ -47,9 +92,58 @@ QByteArray quoted(const QString &name)
 
 QByteArray nameAndAddress(const QString &name, const QString &address, const AnsiCodec &codec)
 {
-    const QByteArray shownName =
-        isPrintableAscii(name) ? quoted(name) : encodeHeaderText(name, codec);
+    const QByteArray shownName = isPrintableAscii(name) && hasOnlyShortWords(name)
+                                     ? quoted(name)
+                                     : encodeHeaderText(name, codec);
     return shownName + " <" + address.toUtf8() + '>';
+}
+
+qsizetype leadingBlanks(const QByteArray &line)
+{
+    qsizetype count = 0;
+    while (count < line.size() && line.at(count) == ' ')
+        ++count;
+    return count;
+}
+
+// One physical line folded before blanks until no part runs past 78 characters, or no blank is
+// left to fold at. A fold needs something other than blanks in front of it on its line: at least
+// "Name:" on the first.
+QByteArray foldedLine(QByteArray line, qsizetype contentStart)
+{
+    QByteArray out;
+    while (line.size() > preferredLineLength) {
+        const auto canFold = [&](qsizetype at) {
+            return at > contentStart && line.at(at) == ' ';
+        };
+        qsizetype at = preferredLineLength;
+        while (at > contentStart && !canFold(at))
+            --at;
+        if (!canFold(at)) { // as late as possible, else as early as possible after
+            at = preferredLineLength + 1;
+            while (at < line.size() && !canFold(at))
+                ++at;
+            if (at == line.size())
+                break;
+        }
+        out += line.left(at) + "\r\n";
+        line = line.mid(at);
+        contentStart = leadingBlanks(line);
+    }
+    return out + line;
+}
+
+// The header with each of its lines folded (existing folds stay).
+QByteArray folded(const QByteArray &header)
+{
+    QByteArrayList lines = header.split('\n');
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        QByteArray &line = lines[index];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        line = foldedLine(line, index == 0 ? line.indexOf(':') : leadingBlanks(line));
+    }
+    return lines.join("\r\n");
 }
 
 // Appends a header line of items separated by ", ", folded before an item that would carry the
@@ -96,26 +190,18 @@ MailMessage composeNotice(const QString &senderName, const QString &senderAddres
 
 void checkAddresses(const MailMessage &message)
 {
-    if (holdsLineBreak(message.from.address)) {
-        throw AppError(QStringLiteral("Die Absenderadresse \"%1\" enthält einen Zeilenumbruch.")
-                           .arg(shownAddress(message.from.address)));
-    }
-    if (holdsNul(message.from.address)) {
-        throw AppError(QStringLiteral("Die Absenderadresse \"%1\" enthält ein Nullzeichen.")
-                           .arg(shownAddress(message.from.address)));
-    }
+    const QString sender = addressProblem(QStringLiteral("Absenderadresse"), message.from.address);
+    if (!sender.isEmpty())
+        throw AppError(sender);
     for (const MailAddress &recipient : message.to) {
-        if (holdsLineBreak(recipient.address)) {
-            throw AppError(
-                QStringLiteral("Die Empfängeradresse \"%1\" enthält einen Zeilenumbruch. Mehrere "
-                               "Empfänger bitte durch ein Semikolon trennen, nicht durch einen "
-                               "Zeilenumbruch.")
-                    .arg(shownAddress(recipient.address)));
-        }
-        if (holdsNul(recipient.address)) {
-            throw AppError(QStringLiteral("Die Empfängeradresse \"%1\" enthält ein Nullzeichen.")
-                               .arg(shownAddress(recipient.address)));
-        }
+        const QString problem =
+            addressProblem(QStringLiteral("Empfängeradresse"), recipient.address);
+        if (problem.isEmpty())
+            continue;
+        if (holdsLineBreak(recipient.address))
+            throw AppError(problem + QStringLiteral(" Mehrere Empfänger bitte durch ein Semikolon "
+                                                    "trennen, nicht durch einen Zeilenumbruch."));
+        throw AppError(problem);
     }
 }
 
@@ -137,7 +223,7 @@ QByteArray rfc5322Date(const QDateTime &localTime)
 
 QByteArray encodeHeaderText(const QString &text, const AnsiCodec &codec)
 {
-    if (isPrintableAscii(text))
+    if (isPrintableAscii(text) && hasOnlyShortWords(text))
         return text.toLatin1();
 
     const QByteArray prefix = "=?" + codec.charset() + "?B?";
@@ -174,8 +260,8 @@ QByteArray fromHeaderValue(const MailAddress &from, const AnsiCodec &codec)
 QByteArray renderMessage(const MailMessage &message, const AnsiCodec &codec)
 {
     QByteArray out;
-    out += "From: " + fromHeaderValue(message.from, codec) + "\r\n";
-    out += "Subject: " + encodeHeaderText(message.subject, codec) + "\r\n";
+    out += folded("From: " + fromHeaderValue(message.from, codec)) + "\r\n";
+    out += folded("Subject: " + encodeHeaderText(message.subject, codec)) + "\r\n";
     if (!message.to.isEmpty()) {
         QList<QByteArray> items;
         for (const MailAddress &recipient : message.to) {
@@ -183,7 +269,7 @@ QByteArray renderMessage(const MailMessage &message, const AnsiCodec &codec)
                              ? recipient.address.toUtf8()
                              : nameAndAddress(recipient.name, recipient.address, codec));
         }
-        out += listHeader("To", items) + "\r\n";
+        out += folded(listHeader("To", items)) + "\r\n";
     }
     out += "Content-Type: text/plain; charset=us-ascii\r\n";
     out += "MIME-Version: 1.0\r\n";

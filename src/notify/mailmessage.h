@@ -29,15 +29,16 @@ MailMessage composeNotice(const QString &senderName, const QString &senderAddres
                           const QDateTime &now);
 
 // Refuses, with a German error text that names it, a message whose sender or recipient address
-// holds a line break (two addresses on separate lines without a separator) or a NUL. Throws
-// AppError.
+// holds a line break (two addresses on separate lines without a separator), a NUL or any other
+// control character, or is longer than 254 bytes. Throws AppError.
 void checkAddresses(const MailMessage &message);
 
 // "Tue, 13 Aug 2013 14:05:09 +0200": RFC 5322, English names, the local time's UTC offset.
 QByteArray rfc5322Date(const QDateTime &localTime);
 
-// The display name or subject as the header carries it: unchanged when it is printable US-ASCII,
-// else RFC 2047 encoded words (Base64) in the codec's character set, separated by folding.
+// The display name or subject as the header carries it: unchanged when it is printable US-ASCII
+// without a word too long for a folded line (77 characters), else RFC 2047 encoded words
+// (Base64) in the codec's character set, separated by folding.
 QByteArray encodeHeaderText(const QString &text, const AnsiCodec &codec = AnsiCodec());
 
 // "\"Name\" <address>" (the address as the name when the name is empty); with a non-ASCII name
@@ -46,5 +47,6 @@ QByteArray fromHeaderValue(const MailAddress &from, const AnsiCodec &codec = Ans
 
 // The whole message as the client hands it to DATA (before dot-stuffing): the headers From,
 // Subject, To, Content-Type, MIME-Version and Date (the message's date, which must be valid), a
-// blank line, the body; lines end in CR LF.
+// blank line, the body; lines end in CR LF. A header line that would run past 78 characters is
+// folded before a blank.
 QByteArray renderMessage(const MailMessage &message, const AnsiCodec &codec = AnsiCodec());

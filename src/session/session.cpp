@@ -158,10 +158,11 @@ void Session::setSince(const QString &stamp)
     emit addressChanged(m_address);
 }
 
-void Session::setAddressSource(const QString &service)
+void Session::setAddressSource(const QString &service, const QString &failure)
 {
     m_address.source = service;
-    emit addressSourceChanged(service);
+    m_address.failure = failure;
+    emit addressSourceChanged(service, failure);
 }
 
 void Session::setConnectionStatus(const QString &text)

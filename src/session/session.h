@@ -22,6 +22,7 @@ struct AddressState
     QString previous; // lblvorherigeIP: the last address notified, or stored at the last close
     QString since;    // lblseit: when that address was notified
     QString source;   // the page that gave the current address, empty when none did
+    QString failure;  // when none did: why the page asked last gave none
 };
 
 // The application without its window: owns the settings file, the user database, the log book,
@@ -79,8 +80,9 @@ signals:
     // Timer2: a periodic check begins.
     void periodicCheckBegun();
     void addressChanged(const AddressState &address);
-    // A check named the page that gave the current address, or found none (empty).
-    void addressSourceChanged(const QString &service);
+    // A check named the page that gave the current address, or found none (service empty) and
+    // why.
+    void addressSourceChanged(const QString &service, const QString &failure);
     void connectionStatusChanged(const QString &text);
     void trayTipChanged(const QString &tip);
     // The address changed and the user wants a desktop notice of it.
@@ -102,7 +104,7 @@ private:
     QString previousAddress() const override { return m_address.previous; }
     void setPreviousAddress(const QString &address) override;
     void setSince(const QString &stamp) override;
-    void setAddressSource(const QString &service) override;
+    void setAddressSource(const QString &service, const QString &failure) override;
     void setConnectionStatus(const QString &text) override;
     bool informOnStart() const override { return m_settings.informOnStart; }
     ProxySettings proxySettings() const override;

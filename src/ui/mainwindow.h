@@ -64,7 +64,7 @@ private:
     void showSettings(const Settings &settings);
     void showDeferredStart();
     void showAddress(const AddressState &address);
-    void showAddressSource(const QString &service);
+    void showAddressSource(const QString &service, const QString &failure);
     void setTrayTip(const QString &tip);
     void showAddressNotice(const QString &address, const QString &previous);
     void setCheckRunning(bool running);

@@ -1,4 +1,5 @@
 // The session's state as the window shows it.
+#include "monitor/iplookup.h"
 #include "session/session.h"
 #include "ui/mainwindow.h"
 #include "ui/trayicon.h"
@@ -15,11 +16,18 @@ void MainWindow::showAddress(const AddressState &address)
     ui->lblseit->setText(address.since);
 }
 
-void MainWindow::showAddressSource(const QString &service)
+// Without an address the user sees why, e.g. on a machine without Internet.
+void MainWindow::showAddressSource(const QString &service, const QString &failure)
 {
-    ui->lblIPAdresse->setToolTip(service.isEmpty()
-                                     ? QStringLiteral("Kein Dienst hat eine IP-Adresse geliefert")
-                                     : QStringLiteral("IP-Adresse ermittelt über ") + service);
+    if (!service.isEmpty()) {
+        ui->lblIPAdresse->setToolTip(QStringLiteral("IP-Adresse ermittelt über ") +
+                                     pageForDisplay(service));
+        return;
+    }
+    QString tip = QStringLiteral("Kein Dienst hat eine IP-Adresse geliefert");
+    if (!failure.isEmpty())
+        tip += QStringLiteral("\nZuletzt: ") + failure;
+    ui->lblIPAdresse->setToolTip(tip);
 }
 
 void MainWindow::setTrayTip(const QString &tip)

@@ -47,11 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QString accepted = acceptedLookupText(marked);
     FUZZ_CHECK(accepted.isEmpty() || (accepted == marked && fitsOneLine(accepted)));
+    // A further service's answer is an address in its canonical form, or nothing.
     const QString answer = serviceAnswer(body);
-    if (!accepted.isEmpty())
-        FUZZ_CHECK(answer == accepted);
-    else
-        FUZZ_CHECK(answer.isEmpty() || canonicalAddress(answer) == answer);
+    FUZZ_CHECK(answer.isEmpty() || canonicalAddress(answer) == answer);
     FUZZ_CHECK(fitsOneLine(answer));
     return 0;
 }

@@ -1,7 +1,7 @@
 // The e-mail step's message from the four fields it takes (sender name and address, recipients,
 // the looked-up address): whatever a field holds, the headers keep their lines, so no line break
-// of a field reaches them unencoded; the subject's encoded words give back its text; every line
-// ends in CR LF.
+// or other control character of a field reaches them unencoded, and no line runs past 998
+// characters; the subject's encoded words give back its text; every line ends in CR LF.
 // Input: the code page (last byte), then the four fields.
 #include "core/apperror.h"
 #include "fuzzsupport.h"
@@ -13,7 +13,13 @@ namespace {
 
 const QDateTime now(QDate(2026, 12, 12), QTime(13, 5, 9));
 
-// The header block's lines: every line ends in CR LF, and there is no other CR or LF, nor a NUL.
+bool isControl(QChar c)
+{
+    return c.category() == QChar::Other_Control;
+}
+
+// The header block's lines: every line ends in CR LF, and there is no other CR or LF, nor any
+// other control character; none is longer than RFC 5322 allows.
 QList<QByteArray> headerLines(const QByteArray &message)
 {
     const qsizetype end = message.indexOf("\r\n\r\n");
@@ -25,13 +31,16 @@ QList<QByteArray> headerLines(const QByteArray &message)
             FUZZ_CHECK(line.endsWith('\r'));
             line.chop(1);
         }
-        FUZZ_CHECK(!line.contains('\r') && !line.contains('\0'));
+        const QString text = QString::fromUtf8(line);
+        FUZZ_CHECK(std::none_of(text.begin(), text.end(), isControl));
+        FUZZ_CHECK(line.size() <= 998);
     }
     return lines;
 }
 
-// The fields in their order, each on a line of its own that may be folded onto lines starting
-// with a blank (that are not blank throughout).
+// The fields' values in their order, unfolded, without the blank after the name: each field on
+// a line of its own that may be folded (also right after its name) onto lines starting with a
+// blank (that are not blank throughout).
 QList<QByteArray> fields(const QList<QByteArray> &lines, bool withTo)
 {
     QList<QByteArray> names = {"From", "Subject", "To", "Content-Type", "MIME-Version", "Date"};
@@ -45,11 +54,15 @@ QList<QByteArray> fields(const QList<QByteArray> &lines, bool withTo)
             continue;
         }
         FUZZ_CHECK(values.size() < names.size());
-        const QByteArray start = names.at(values.size()) + ": ";
+        const QByteArray start = names.at(values.size()) + ':';
         FUZZ_CHECK(line.startsWith(start));
         values.append(line.mid(start.size()));
     }
     FUZZ_CHECK(values.size() == names.size());
+    for (QByteArray &value : values) {
+        FUZZ_CHECK(value.startsWith(' '));
+        value.remove(0, 1);
+    }
     return values;
 }
 
@@ -69,10 +82,14 @@ QByteArray encodedWordBytes(const QByteArray &value, const AnsiCodec &codec)
     return bytes;
 }
 
-bool isPrintableAscii(const QString &text)
+// Plain text in a header: printable ASCII with no word too long for a folded line.
+bool staysPlain(const QString &text)
 {
+    const QStringList words = text.split(QLatin1Char(' '));
     return std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E; });
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E; }) &&
+           std::all_of(words.begin(), words.end(),
+                       [](const QString &word) { return word.size() <= 77; });
 }
 
 } // namespace
@@ -102,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                body.count('\r') == body.count('\n'));
 
     const QByteArray subject = values.at(1);
-    if (isPrintableAscii(message.subject))
+    if (staysPlain(message.subject))
         FUZZ_CHECK(subject == message.subject.toLatin1());
     else
         FUZZ_CHECK(codec.decode(encodedWordBytes(subject, codec)) ==

@@ -22,6 +22,7 @@ public:
     // Nothing stands for "the program quit while waiting".
     std::optional<QString> result = QStringLiteral("203.0.113.7");
     QString service = QStringLiteral("http://ip.example/myip.php"); // named when result isn't empty
+    QString failure;                                                // given when result is empty
     ProxySettings lastProxy;
     QStringList lastServices;
     int calls = 0;
@@ -37,6 +38,8 @@ public:
             duringLookup();
         if (!result)
             return std::nullopt;
-        return LookupAnswer{*result, result->isEmpty() ? QString() : service};
+        if (result->isEmpty())
+            return LookupAnswer{{}, {}, failure};
+        return LookupAnswer{*result, service, {}};
     }
 };

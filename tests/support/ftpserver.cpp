@@ -10,6 +10,7 @@ namespace {
 const QString commandLog = QStringLiteral("commands.log");
 const QString stallFile = QStringLiteral("stall");
 const QString stallLog = QStringLiteral("stalls.log");
+const QString refuseFile = QStringLiteral("refuse");
 const QString certificateFile = QStringLiteral("certificate");
 } // namespace
 
@@ -25,6 +26,12 @@ void FtpServer::reset()
     QFile::remove(filePath(commandLog));
     QFile::remove(filePath(stallFile));
     QFile::remove(filePath(stallLog));
+    QFile::remove(filePath(refuseFile));
+}
+
+void FtpServer::refuseCommand(const QByteArray &command)
+{
+    writeFile(filePath(refuseFile), command);
 }
 
 void FtpServer::stallFromReply(const QByteArray &replyStart)

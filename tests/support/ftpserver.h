@@ -25,6 +25,8 @@ public:
     void stallFromReply(const QByteArray &replyStart);
     // Whether a connection has gone silent so: the sign that its client now waits in vain.
     bool hasStalled() const;
+    // Connections answer the command ("PROT") with 534 from now on.
+    void refuseCommand(const QByteArray &command);
     QStringList receivedCommands() const;
     // The PEM file (certificate and key) for connections made from now on; needed before start.
     void useCertificate(const QString &pemPath);

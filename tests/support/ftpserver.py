@@ -6,6 +6,8 @@ Every command received is appended to commands.log in the working folder. While 
 connection goes silent from the first reply that starts with it on, as a hanging server would;
 the reply it holds back (or "handshake") is then appended to stalls.log.
 
+While the file "refuse" there names a command ("PROT"), that command is answered with 534.
+
 With --tls the server offers AUTH TLS and requires it for the login and the data channel, with
 the certificate (and key) of the PEM file that the file "certificate" names when a connection
 starts. "stall" holding "handshake" answers AUTH TLS with 234 and then takes no part in the
@@ -24,10 +26,10 @@ except ImportError:
     SSL = None
 
 
-def read_stall_start():
+def read_setting(name):
     try:
-        with open("stall", encoding="ascii") as stall:
-            return stall.read().strip()
+        with open(name, encoding="ascii") as setting:
+            return setting.read().strip()
     except FileNotFoundError:
         return ""
 
@@ -36,7 +38,7 @@ class Recording:
     auth_failed_timeout = 0  # refuse a wrong password at once, not after 3 seconds
 
     def handle(self):
-        self.silent_from = read_stall_start()
+        self.silent_from = read_setting("stall")
         self.silent = False
         super().handle()
 
@@ -54,6 +56,9 @@ class Recording:
     def pre_process_command(self, line, cmd, arg):
         with open("commands.log", "a", encoding="utf-8") as log:
             log.write(line + "\n")
+        if cmd == read_setting("refuse"):
+            self.respond("534 Request denied for policy reasons.")
+            return
         super().pre_process_command(line, cmd, arg)
 
 

@@ -295,8 +295,20 @@ void LookupServiceServer::answer(const QString &name, const QByteArray &body, in
     QDir().mkpath(QFileInfo(base).path());
     writeFile(base + QStringLiteral(".status"), QByteArray::number(status));
     writeFile(base + QStringLiteral(".delay"), QByteArray::number(delaySeconds));
+    QFile::remove(base + QStringLiteral(".location"));
     // Last, so that the server never sees a body without its status and delay.
     writeFile(base + QStringLiteral(".body"), body);
+}
+
+void LookupServiceServer::redirect(const QString &name, const QString &location, int status)
+{
+    const QString base = filePath(QStringLiteral("answers/") + name);
+    QFile::remove(base + QStringLiteral(".body"));
+    QDir().mkpath(QFileInfo(base).path());
+    writeFile(base + QStringLiteral(".status"), QByteArray::number(status));
+    writeFile(base + QStringLiteral(".delay"), "0");
+    writeFile(base + QStringLiteral(".location"), location.toUtf8());
+    writeFile(base + QStringLiteral(".body"), {});
 }
 
 QList<LookupServiceServer::Request> LookupServiceServer::receivedRequests() const

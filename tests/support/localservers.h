@@ -116,6 +116,8 @@ public:
     // The answer to /name until the next choice; delaySeconds holds the answer back.
     void answer(const QString &name, const QByteArray &body, int status = 200,
                 double delaySeconds = 0);
+    // /name answers with a redirect to location until the next choice.
+    void redirect(const QString &name, const QString &location, int status = 302);
 
     struct Request
     {

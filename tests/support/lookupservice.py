@@ -2,7 +2,8 @@
 certificate. Usage: lookupservice.py PORT FOLDER [CERTFILE KEYFILE]
 
 FOLDER/answers/NAME.body is the body for the path /NAME, NAME.status its status (default 200),
-NAME.delay seconds to wait before answering. Other paths give 404. Every request is recorded in
+NAME.delay seconds to wait before answering, NAME.location the Location header of a redirect.
+Other paths give 404. Every request is recorded in
 FOLDER/requests.jsonl as it arrives (path and whether it carried an Authorization header).
 """
 import http.server
@@ -40,6 +41,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         status = answer_file(name, ".status")
         body = body_file.read_bytes()
         self.send_response(int(status.read_text()) if status else 200)
+        location = answer_file(name, ".location")
+        if location:
+            self.send_header("Location", location.read_text())
         self.send_header("Content-Type", "text/plain")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()

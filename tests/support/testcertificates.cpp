@@ -60,7 +60,20 @@ bool TestCertificates::create()
 
 void TestCertificates::trust() const
 {
+    qunsetenv("SSL_CERT_DIR");
     qputenv("SSL_CERT_FILE", QFile::encodeName(m_trusted.caFile()));
+}
+
+bool TestCertificates::trustThroughFolder()
+{
+    const QString folder = m_trusted.hashedFolder();
+    if (folder.isEmpty()) {
+        m_error = m_trusted.errorString();
+        return false;
+    }
+    qunsetenv("SSL_CERT_FILE");
+    qputenv("SSL_CERT_DIR", QFile::encodeName(folder));
+    return true;
 }
 
 QString TestCertificates::pemFile(Kind kind) const

@@ -21,6 +21,9 @@ public:
     // Makes both authorities and every kind; false with errorString() on failure.
     bool create();
     void trust() const;
+    // Hands the trusted authority to OpenSSL through SSL_CERT_DIR alone, SSL_CERT_FILE unset;
+    // false with errorString() on failure.
+    bool trustThroughFolder();
     // A PEM file with the certificate and its key, as the test servers load them.
     QString pemFile(Kind kind) const;
     QString errorString() const { return m_error; }

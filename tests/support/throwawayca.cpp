@@ -1,5 +1,6 @@
 #include "support/throwawayca.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -62,4 +63,15 @@ bool ThrowawayCa::issue(const QString &name, const QString &subjectAltName, int 
                     path(QStringLiteral("ca.key")), QStringLiteral("-CAcreateserial"),
                     QStringLiteral("-days"), QString::number(days), QStringLiteral("-extfile"),
                     extensions, QStringLiteral("-out"), certificateFile(name)});
+}
+
+QString ThrowawayCa::hashedFolder()
+{
+    const QString folder = path(QStringLiteral("certs"));
+    QFile::remove(folder + QStringLiteral("/ca.pem"));
+    if (!QDir().mkpath(folder) || !QFile::copy(caFile(), folder + QStringLiteral("/ca.pem"))) {
+        m_error = QStringLiteral("cannot fill ") + folder;
+        return {};
+    }
+    return openssl({QStringLiteral("rehash"), folder}) ? folder : QString();
 }

@@ -15,6 +15,9 @@ public:
     bool issue(const QString &name, const QString &subjectAltName, int days = 2);
 
     QString caFile() const { return path(QStringLiteral("ca.pem")); }
+    // A folder with the CA's certificate under its hash name, as SSL_CERT_DIR names one; empty
+    // (see errorString) when openssl failed.
+    QString hashedFolder();
     QString certificateFile(const QString &name) const
     {
         return path(name + QStringLiteral(".pem"));
