@@ -1,11 +1,12 @@
 // The update's cost: a 20 MB payload from the local update server through the real wizard
 // (download, checksum, install) next to the curl program writing the same file with -o, with the
-// longest pause of the window's event loop meanwhile; and the time from the click on the version
-// label to the wizard on screen.
+// longest pause of the window's event loop meanwhile; the time from the click on the version
+// label to the wizard on screen; and the longest pause of the wizard while it shows the longest
+// texts an update file may bring.
 #include "net/curltransfer.h"
+#include "session/session.h"
 #include "support/fakenetwork.h"
 #include "support/updateserver.h"
-#include "session/session.h"
 #include "ui/mainwindow.h"
 #include "ui/updatewizard.h"
 #include "ui/versioncontrol.h"
@@ -20,7 +21,9 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <fcntl.h>
@@ -164,7 +167,7 @@ void clickToWizardShown(benchmark::State &state)
     FakeLookup lookup;
     Session session(folder.path() + QLatin1Char('/'), folder.filePath(QStringLiteral("data/")),
                     connection, lookup);
-    MainWindow window(session);
+    MainWindow window(session, folder.path() + QStringLiteral("/quilmip"));
     window.versionControl().setSource({updateServer->fileUrl(), updateKey->publicKey()});
     window.versionControl().wizardWithoutDisplay = true;
     window.show();
@@ -174,11 +177,9 @@ void clickToWizardShown(benchmark::State &state)
     for (auto _ : state) {
         watch.shownAfterUs = -1;
         watch.clock.start();
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1),
-                            label->mapToGlobal(QPointF(1, 1)), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(label, &release);
-        if (watch.shownAfterUs < 0) {
+        QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+        // The click asks the server first and opens the wizard when it answers.
+        if (!QTest::qWaitFor([&watch] { return watch.shownAfterUs >= 0; }, 30000)) {
             state.SkipWithError("no wizard");
             break;
         }
@@ -187,6 +188,63 @@ void clickToWizardShown(benchmark::State &state)
     qApp->removeEventFilter(&watch);
 }
 BENCHMARK(clickToWizardShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// What is new, at the update file's bound of 1 MiB, in the shapes that are hardest to lay out.
+QString worstWhatsNew(int shape)
+{
+    switch (shape) {
+    case 0: // one line
+        return QString(900 * 1024, u'x');
+    case 1: // one line of words
+        return QStringLiteral("Verbessert: die Anzeige. ").repeated(36000).trimmed();
+    case 2: // accents stacked on a few letters: little to see, much to shape
+        return (u'a' + QString(499, QChar(0x0301))).repeated(900);
+    case 3: // as many lines as fit
+        return QStringLiteral("a\\n").repeated(300000);
+    default: // joiners: nothing to see, much to shape
+        return QString(300000, QChar(0x200d));
+    }
+}
+
+// From the check's answer to the page "Neues im Update" painted: each step is one pause of the
+// window.
+void wizardLongestTexts(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("quilmip"));
+    QFile(program).open(QIODevice::WriteOnly);
+    QString error;
+    const QByteArray text = updateFileText(QStringLiteral("9.0"), QStringLiteral("quilmip-9.0"),
+                                           worstWhatsNew(int(state.range(0))));
+    if (updateKey->sign(text, error, updateServer->secureFolder()).isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    qint64 longestPause = 0;
+    for (auto _ : state) {
+        UpdateWizard wizard({updateServer->fileUrl(), updateKey->publicKey()}, {}, program);
+        wizard.resize(640, 480);
+        wizard.show();
+        QSignalSpy checked(&wizard, &UpdateWizard::checkFinished);
+        LoopWatch watch;
+        checked.wait(30000);
+        QElapsedTimer clock;
+        clock.start();
+        wizard.next();
+        wizard.repaint();
+        longestPause = std::max({longestPause, watch.longestMs(), clock.elapsed()});
+        if (wizard.currentId() != UpdateWizard::WhatsNewPage) {
+            state.SkipWithError("no what's new page");
+            break;
+        }
+    }
+    state.counters["longest_ui_pause_ms"] = double(longestPause);
+}
+BENCHMARK(wizardLongestTexts)
+    ->ArgName("shape")
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -1,8 +1,8 @@
 // Pictures of the update wizard's pages and of the information dialog for docs/.
 // Usage: xvfb-run -a -s "-screen 0 1280x800x24" bench/update_screenshots DOCS_DIR
+#include "session/session.h"
 #include "support/fakenetwork.h"
 #include "support/updateserver.h"
-#include "session/session.h"
 #include "ui/mainwindow.h"
 #include "ui/programminfo.h"
 #include "ui/updatewizard.h"
@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     FakeLookup lookup;
     Session session(folder.path() + QLatin1Char('/'), folder.filePath(QStringLiteral("data/")),
                     connection, lookup);
-    MainWindow window(session);
+    MainWindow window(session, folder.path() + QStringLiteral("/quilmip"));
     window.resize(900, 600);
     window.show();
     Programminfo info(runningProgramFacts(folder.path() + QLatin1Char('/')), &window);

@@ -41,7 +41,7 @@ int main(int argc, char *argv[])
     FakeLookup lookup;
     const QString path = folder.path() + QLatin1Char('/');
     Session session(path, path, connection, lookup);
-    MainWindow window(session);
+    MainWindow window(session, path + QStringLiteral("quilmip"));
     window.show();
     if (!QTest::qWaitForWindowExposed(&window) ||
         !QTest::qWaitFor([&] { return session.checkTimer().isActive(); }, 5000))

@@ -3,6 +3,7 @@
 #include "monitor/connectionstate.h"
 #include "support/localservers.h"
 #include "support/programrun.h"
+#include "support/testfiles.h"
 #include "support/testpaths.h"
 #include "ui/singleinstance.h"
 
@@ -43,6 +44,8 @@ private slots:
     void lockOfKilledCopyDoesNotBlock();
     void copiesOfDifferentUsersRunSideBySide();
     void restartAfterUpdateIsNotTurnedAway();
+    void startRemovesUpdateLeftovers_data();
+    void startRemovesUpdateLeftovers();
 
 private:
     bool m_online = false;
@@ -308,6 +311,34 @@ void TestApp::restartAfterUpdateIsNotTurnedAway()
     QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 10000);
     // A copy turned away writes nothing; this one closed its window with the save.
     QVERIFY(hasLineEnding(folders.logLines(), QStringLiteral(" Programm wurde beendet")));
+}
+
+// An install killed halfway leaves the new program's temporary file beside the program file, up
+// to 512 MiB; the next start removes it with the previous program. The program file is the one
+// that runs, whatever its name.
+void TestApp::startRemovesUpdateLeftovers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("quilmip") << "quilmip";
+    QTest::newRow("another name") << "QuilmIP-5.0.0";
+}
+
+void TestApp::startRemovesUpdateLeftovers()
+{
+    QFETCH(QString, name);
+    ProgramRun program;
+    program.setProgramName(name);
+    const QString killedInstall = program.programFile(u'.' + name + QStringLiteral(".Ab3xYz"));
+    writeBytes(killedInstall, "halb");
+    writeBytes(program.programFile(QStringLiteral("quilmip.old")), "alt");
+    QVERIFY(program.start());
+    // The first show stores the accent colour; the clean-up comes before the window.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(program.dataFolder() + QStringLiteral("/QuilmIP.INI")),
+                             10000);
+    QVERIFY(!QFile::exists(killedInstall));
+    QVERIFY(!QFile::exists(program.programFile(QStringLiteral("quilmip.old"))));
+    program.sendSignal(SIGTERM);
+    QVERIFY(program.waitForExit());
 }
 
 QTEST_GUILESS_MAIN(TestApp)

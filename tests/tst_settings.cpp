@@ -166,6 +166,8 @@ private slots:
     void dataPathFromTheEnvironment();
     void furtherServicesOnlyWhenChosen_data();
     void furtherServicesOnlyWhenChosen();
+    void filesOfAnInstalledProgramGoToTheDataFolder_data();
+    void filesOfAnInstalledProgramGoToTheDataFolder();
     void oneReadPerLoadOneWritePerSave();
     void refusedValueEndsTheSave();
 };
@@ -591,6 +593,32 @@ void TestSettings::furtherServicesOnlyWhenChosen()
             keys << fileLine;
     QCOMPARE(keys, line.isNull() ? QByteArrayList() : QByteArrayList{line + '\r'});
     QCOMPARE(lookupServiceList(loadSettings(ini).lookupServices), lookupServiceList(services));
+}
+
+// The program folder of an installation is the package manager's, whoever runs the program:
+// root, who could write there, keeps the files in the data folder as well.
+void TestSettings::filesOfAnInstalledProgramGoToTheDataFolder_data()
+{
+    QTest::addColumn<QString>("appPath");
+    QTest::addColumn<bool>("beside");
+
+    const QString installed = QFile::decodeName(BuildConfig::installBinDir) + u'/';
+    const QString packaged = QFile::decodeName(BuildConfig::packageBinDir) + u'/';
+    const QString link = m_dir.filePath(QStringLiteral("bin-link"));
+    QFile::link(QFile::decodeName(BuildConfig::packageBinDir), link);
+    QTest::newRow("writable program folder") << m_dir.filePath(QStringLiteral("programm/")) << true;
+    QTest::newRow("install prefix") << installed << false;
+    QTest::newRow("Debian package") << packaged << false;
+    QTest::newRow("Debian package through a link") << link + u'/' << false;
+}
+
+void TestSettings::filesOfAnInstalledProgramGoToTheDataFolder()
+{
+    QFETCH(QString, appPath);
+    QFETCH(bool, beside);
+    if (!QFileInfo(appPath).isDir())
+        QUILMIP_SKIP_OR_FAIL("no such folder on this machine");
+    QCOMPARE(userFilesPath(appPath, m_dataPath), beside ? appPath : m_dataPath);
 }
 
 // A large settings file must not be read and parsed again for each of its keys.

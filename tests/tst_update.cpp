@@ -1,3 +1,5 @@
+#include "core/buildconfig.h"
+#include "support/skiporfail.h"
 #include "support/testfiles.h"
 #include "support/updateserver.h"
 #include "update/updatefile.h"
@@ -9,6 +11,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <pwd.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(UpdateFileProblem)
 
@@ -26,10 +30,17 @@ private slots:
     void goodUpdateFile();
     void rejectedUpdateFile_data();
     void rejectedUpdateFile();
+    void longValuesAreQuotedShortly_data();
+    void longValuesAreQuotedShortly();
     void downloadAddress_data();
     void downloadAddress();
     void installReplacesProgramAndKeepsOld();
     void failedInstallLeavesProgramUntouched();
+    void startRemovesUpdateLeftovers();
+    void installThroughLinkKeepsLinkAndOldCopy();
+    void linkOfAnotherUserIsRefused();
+    void installedProgramIsLeftToPackageManager_data();
+    void installedProgramIsLeftToPackageManager();
 
 private:
     QByteArray signedFile(const QByteArray &text);
@@ -199,6 +210,14 @@ void TestUpdate::rejectedUpdateFile_data()
         << with(sha, QByteArray(64, 'g')) << 0 << malformed << QStringLiteral("keine SHA-256");
     QTest::newRow("duplicate key") << with("Date=", "Version=6\nDate=") << 0 << malformed
                                    << QStringLiteral("Zeile 3: Eintrag doppelt");
+    // One platform twice, however the blanks in the section's name are set.
+    for (const QByteArray &again :
+         {QByteArray("[Download  linux-x86_64]"), QByteArray("[download\tLinux-X86_64 ]")})
+        QTest::addRow("section twice: %s", again.constData())
+            << good + "\n" + again + "\nFile=r\nSize=20\nSHA256=" + sha + "\n"
+            << 0 << malformed
+            << QStringLiteral("Zeile 11: Abschnitt [%1] doppelt")
+                   .arg(QString::fromLatin1(again.mid(1, again.size() - 2)).simplified());
     QTest::newRow("line without key")
         << with("WhatsNew=neu", "WhatsNew=neu\nkaputt") << 0 << malformed
         << QStringLiteral("Zeile 5: Zeile ist kein Eintrag");
@@ -229,6 +248,41 @@ void TestUpdate::rejectedUpdateFile()
     const UpdateFileResult result = parseUpdateFile(bytes, key);
     QCOMPARE(result.problem, problem);
     QVERIFY2(result.error.contains(error), qPrintable(result.error));
+}
+
+// A value of up to a megabyte in an error would be a message nobody can read, and one that takes
+// seconds to lay out.
+void TestUpdate::longValuesAreQuotedShortly_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray longValue(900 * 1024, '9');
+    const QByteArray download =
+        "\n[Download linux-x86_64]\nFile=q\nSize=10\nSHA256=" + QByteArray(64, 'a') + "\n";
+    const QByteArray good = "[Update]\nVersion=5.1\nDate=2026-12-12\nWhatsNew=neu\n" + download;
+    const auto with = [&](const QByteArray &from, const QByteArray &to) {
+        QByteArray text = good;
+        return text.replace(from, to);
+    };
+    QTest::newRow("version") << with("Version=5.1", "Version=" + longValue)
+                             << QStringLiteral("Version \"9999");
+    QTest::newRow("date") << with("Date=2026-12-12", "Date=" + longValue)
+                          << QStringLiteral("Date \"9999");
+    QTest::newRow("size") << with("Size=10", "Size=" + longValue) << QStringLiteral("Size \"9999");
+    QTest::newRow("section name") << with("linux-x86_64]\nFile=q", longValue + "]")
+                                  << QStringLiteral("File fehlt in [Download 9999");
+}
+
+void TestUpdate::longValuesAreQuotedShortly()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, error);
+    const UpdateFileResult result = parseUpdateFile(signedFile(text), m_key.publicKey());
+    QCOMPARE(result.problem, UpdateFileProblem::Malformed);
+    QVERIFY2(result.error.contains(error), qPrintable(result.error.left(200)));
+    QVERIFY2(result.error.size() < 200, qPrintable(result.error.left(200)));
+    QVERIFY(result.error.contains(QChar(0x2026)));
 }
 
 void TestUpdate::downloadAddress_data()
@@ -279,7 +333,7 @@ void TestUpdate::installReplacesProgramAndKeepsOld()
     QCOMPARE(readBytes(dir.filePath(QStringLiteral("quilmip.old"))), QByteArray("alt"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
-    removeOldProgram(program);
+    removeUpdateLeftovers(program);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("quilmip.old"))));
     QVERIFY(QFile::exists(program));
 }
@@ -294,9 +348,106 @@ void TestUpdate::failedInstallLeavesProgramUntouched()
         FileSizeLimit limit(4);
         const QString error = installProgram(program, QByteArray(100, 'n'));
         QVERIFY2(error.contains(QStringLiteral("Es wird nichts installiert")), qPrintable(error));
+        // The system's reason ends its sentence before the next one starts.
+        QVERIFY2(error.endsWith(QStringLiteral("(Die Datei ist zu groß). Es wird nichts "
+                                               "installiert.")),
+                 qPrintable(error));
     }
     QCOMPARE(readBytes(program), QByteArray("alt"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"quilmip"});
+}
+
+// A kill during an install leaves the new program's temporary file (up to 512 MiB) beside the
+// program file; the next start removes it with the previous program.
+void TestUpdate::startRemovesUpdateLeftovers()
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("quilmip"));
+    writeBytes(program, "laufend");
+    for (const char *leftover : {"quilmip.old", ".quilmip.Ab3xYz", ".quilmip.000000"})
+        writeBytes(dir.filePath(QLatin1String(leftover)), "rest");
+    const QStringList kept = {"quilmip", "quilmip.bak", ".quilmip.kurz", ".quilmip.Ab3xYz7"};
+    for (const QString &name : kept.mid(1))
+        writeBytes(dir.filePath(name), "fremd");
+
+    removeUpdateLeftovers(program);
+    QStringList listing = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    listing.sort();
+    QStringList expected = kept;
+    expected.sort();
+    QCOMPARE(listing, expected);
+    QCOMPARE(readBytes(program), QByteArray("laufend"));
+}
+
+// Through a link "quilmip" the new program replaces the file the link leads to, the old one is
+// kept beside that file, and the link stays a link.
+void TestUpdate::installThroughLinkKeepsLinkAndOldCopy()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("opt/quilmip")));
+    const QString target = dir.filePath(QStringLiteral("opt/quilmip/quilmip-5.0"));
+    const QString link = dir.filePath(QStringLiteral("bin/quilmip"));
+    writeBytes(target, "alt");
+    QVERIFY(QFile::link(QStringLiteral("../opt/quilmip/quilmip-5.0"), link));
+
+    QCOMPARE(installProgram(link, "neu"), QString());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    QCOMPARE(readBytes(target), QByteArray("neu"));
+    const QString old = dir.filePath(QStringLiteral("opt/quilmip/quilmip.old"));
+    QVERIFY(!QFileInfo(old).isSymLink());
+    QCOMPARE(readBytes(old), QByteArray("alt"));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("bin")))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+             QStringList{"quilmip"});
+}
+
+// A link that somebody else owns may lead anywhere: it is not followed, and the message names it.
+void TestUpdate::linkOfAnotherUserIsRefused()
+{
+    const passwd *nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody)
+        QUILMIP_SKIP_OR_FAIL("only root can make a link that another user owns");
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("quilmip-5.0"));
+    const QString link = dir.filePath(QStringLiteral("quilmip"));
+    writeBytes(target, "alt");
+    QVERIFY(QFile::link(target, link));
+    QCOMPARE(::lchown(QFile::encodeName(link).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+
+    const QString error = installProgram(link, "neu");
+    QVERIFY2(error.startsWith(QStringLiteral("Die Programmdatei \"%1\" ist eine symbolische "
+                                             "Verknüpfung, die nicht Ihnen gehört")
+                                  .arg(link)),
+             qPrintable(error));
+    QVERIFY(error.endsWith(QStringLiteral(". Es wird nichts installiert.")));
+    QCOMPARE(programFolderProblem(link), error);
+    QCOMPARE(readBytes(target), QByteArray("alt"));
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+             (QStringList{"quilmip", "quilmip-5.0"}));
+}
+
+// Where `cmake --install` or the Debian package put the program, the package manager updates it,
+// also for root, who could write there. Only asked, so that nothing in these folders is touched.
+void TestUpdate::installedProgramIsLeftToPackageManager_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("install prefix") << QFile::decodeName(BuildConfig::installBinDir);
+    QTest::newRow("Debian package") << QFile::decodeName(BuildConfig::packageBinDir);
+}
+
+void TestUpdate::installedProgramIsLeftToPackageManager()
+{
+    QFETCH(QString, folder);
+    if (!QFileInfo(folder).isDir())
+        QUILMIP_SKIP_OR_FAIL(qPrintable(folder + QStringLiteral(" does not exist")));
+    const QString error = programFolderProblem(folder + QStringLiteral("/quilmip"));
+    QCOMPARE(error, QStringLiteral("Das Programm ist in \"%1\" installiert; diese Installation "
+                                   "wird über die Paketverwaltung aktualisiert. Es wird nichts "
+                                   "installiert.")
+                        .arg(folder));
 }
 
 QTEST_GUILESS_MAIN(TestUpdate)

@@ -1,3 +1,5 @@
+#include "core/buildconfig.h"
+#include "support/skiporfail.h"
 #include "support/testfiles.h"
 #include "support/updateserver.h"
 #include "ui/updatewizard.h"
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QtTest>
 #include <sched.h>
 #include <sys/mount.h>
@@ -86,12 +89,17 @@ private slots:
     void downloadFailureLeavesProgramUntouched();
     void cancelDuringDownload();
     void unwritableProgramFolder();
+    void installedProgramIsLeftToPackageManager_data();
+    void installedProgramIsLeftToPackageManager();
+    void longTextsAreShownInShortLines_data();
+    void longTextsAreShownInShortLines();
 
 private:
-    std::unique_ptr<UpdateWizard> openWizard(const UpdateSource &source);
-    std::unique_ptr<UpdateWizard> openWizard()
+    std::unique_ptr<UpdateWizard> openWizard(const UpdateSource &source,
+                                             const QString &program = {});
+    std::unique_ptr<UpdateWizard> openWizard(const QString &program = {})
     {
-        return openWizard({m_server.fileUrl(), m_key.publicKey()});
+        return openWizard({m_server.fileUrl(), m_key.publicKey()}, program);
     }
     void goToDownloadPage(UpdateWizard &wizard);
     QString programFile() const { return m_programDir->filePath(QStringLiteral("quilmip")); }
@@ -125,9 +133,11 @@ void TestUpdateWizard::cleanup()
         QVERIFY(m_server.start(m_server.port()));
 }
 
-std::unique_ptr<UpdateWizard> TestUpdateWizard::openWizard(const UpdateSource &source)
+std::unique_ptr<UpdateWizard> TestUpdateWizard::openWizard(const UpdateSource &source,
+                                                           const QString &program)
 {
-    auto wizard = std::make_unique<UpdateWizard>(source, ProxySettings{}, programFile());
+    auto wizard = std::make_unique<UpdateWizard>(source, ProxySettings{},
+                                                 program.isEmpty() ? programFile() : program);
     wizard->show();
     QSignalSpy checked(wizard.get(), &UpdateWizard::checkFinished);
     if (!checked.wait(30000))
@@ -149,34 +159,41 @@ void TestUpdateWizard::goToDownloadPage(UpdateWizard &wizard)
 void TestUpdateWizard::checkOutcome_data()
 {
     QTest::addColumn<QString>("version"); // empty: no update file on the server
-    QTest::addColumn<int>("keyChoice");   // 0 the build's key, 1 another key, 2 no key
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<int>("keyChoice"); // 0 the build's key, 1 another key, 2 no key
     QTest::addColumn<bool>("reachable");
     QTest::addColumn<bool>("canGoOn");
     QTest::addColumn<QString>("shown");
 
+    const QString here = currentPlatform();
     QTest::newRow("newer version")
-        << "5.0.0.10" << 0 << true << true
+        << "5.0.0.10" << here << 0 << true << true
         << "Neue Version gefunden\n\nNeue Version vorhanden.\n"
-           "Aktuelle Version: 5.0.0.0\nNeue Version: 5.0.0.10 vom 12.12.26";
-    QTest::newRow("same version") << "5.0.0.0" << 0 << true << false
+           "Aktuelle Version: 5.0.0.0\nNeue Version: 5.0.0.10 vom 12.12.2026";
+    QTest::newRow("newer version for another platform only")
+        << "5.0.0.10"
+        << "linux-anderswo" << 0 << true << false
+        << "Keine Dateien auf dem Server vorhanden (" + here + ").";
+    QTest::newRow("same version") << "5.0.0.0" << here << 0 << true << false
                                   << "Keine neue Version vorhanden.\n\nAktuelle Version: 5.0.0.0";
     QTest::newRow("older version")
-        << "4.9" << 0 << true << false << "Keine neue Version vorhanden.";
+        << "4.9" << here << 0 << true << false << "Keine neue Version vorhanden.";
     QTest::newRow("signed by someone else")
-        << "9.0" << 1 << true << false << "Die Update-Datei ist nicht echt";
-    QTest::newRow("build without key") << "9.0" << 2 << true << false
+        << "9.0" << here << 1 << true << false << "Die Update-Datei ist nicht echt";
+    QTest::newRow("build without key") << "9.0" << here << 2 << true << false
                                        << "Dieses Programm wurde ohne Schlüssel für Updates "
                                           "erstellt und nimmt keine Updates an.";
-    QTest::newRow("no update file") << "" << 0 << true << false
+    QTest::newRow("no update file") << "" << here << 0 << true << false
                                     << "kein update vorhanden auf Server ...\nDer Update-Server "
                                        "antwortet mit HTTP-Status 404.";
-    QTest::newRow("server unreachable")
-        << "9.0" << 0 << false << false << "Konnte kein Anschluß am Update Server machen oder\n";
+    QTest::newRow("server unreachable") << "9.0" << here << 0 << false << false
+                                        << "Konnte kein Anschluß am Update Server machen oder\n";
 }
 
 void TestUpdateWizard::checkOutcome()
 {
     QFETCH(QString, version);
+    QFETCH(QString, platform);
     QFETCH(int, keyChoice);
     QFETCH(bool, reachable);
     QFETCH(bool, canGoOn);
@@ -187,7 +204,8 @@ void TestUpdateWizard::checkOutcome()
     QVERIFY2(otherKey.create(error), qPrintable(error));
     QFile::remove(QDir(m_server.secureFolder()).filePath(QStringLiteral("QuilmIP.INF")));
     if (!version.isEmpty())
-        QVERIFY2(m_server.publish(keyChoice == 1 ? otherKey : m_key, version, "neu", error),
+        QVERIFY2(m_server.publish(keyChoice == 1 ? otherKey : m_key, version, "neu", error, {},
+                                  platform),
                  qPrintable(error));
     if (!reachable)
         m_server.stop();
@@ -201,6 +219,12 @@ void TestUpdateWizard::checkOutcome()
     QCOMPARE(wizard->button(QWizard::NextButton)->isEnabled(), canGoOn);
     QCOMPARE(wizard->buttonText(QWizard::NextButton), QStringLiteral("Folgende"));
     QCOMPARE(wizard->buttonText(QWizard::CancelButton), QStringLiteral("Löschen"));
+    // Where nothing can go on, "Verlassen" is the way out instead of "Löschen".
+    QCOMPARE(wizard->button(QWizard::NextButton)->isVisible(), canGoOn);
+    QCOMPARE(wizard->button(QWizard::CancelButton)->isVisible(), canGoOn);
+    QCOMPARE(wizard->button(QWizard::FinishButton)->isVisible(), !canGoOn);
+    QCOMPARE(wizard->button(QWizard::FinishButton)->isEnabled(), !canGoOn);
+    QCOMPARE(wizard->buttonText(QWizard::FinishButton), QStringLiteral("Verlassen"));
     QCOMPARE(wizard->button(QWizard::CustomButton2)->text(), QStringLiteral("Start"));
     QVERIFY(wizard->button(QWizard::CustomButton2)->isVisible());
     QCOMPARE(readBytes(programFile()), m_oldProgram);
@@ -240,6 +264,9 @@ void TestUpdateWizard::completeUpdateAndRestart()
     QCOMPARE(restart->text(), QStringLiteral("Neustart"));
     QCOMPARE(wizard->buttonText(QWizard::FinishButton), QStringLiteral("Verlassen"));
     QVERIFY(restart->isVisible());
+    // Done: nothing is left to cancel.
+    QVERIFY(wizard->button(QWizard::FinishButton)->isVisible());
+    QVERIFY(!wizard->button(QWizard::CancelButton)->isVisible());
     restart->click();
     QVERIFY(wizard->restartRequested());
     QCOMPARE(wizard->result(), int(QDialog::Accepted));
@@ -352,14 +379,107 @@ void TestUpdateWizard::unwritableProgramFolder()
             QFAIL("cannot make the program folder read-only");
         QSKIP("cannot make the program folder read-only (root without a private mount namespace)");
     }
+    QSignalSpy installed(wizard.get(), &UpdateWizard::installFinished);
     wizard->button(QWizard::CustomButton3)->click();
+    QVERIFY(installed.wait(30000));
     const QString status = wizard->findChild<QLabel *>(QStringLiteral("downloadStatus"))->text();
-    QVERIFY2(status.startsWith(QStringLiteral("Der Programmordner \"%1\" ist nicht beschreibbar")
+    QVERIFY2(status.startsWith(QStringLiteral("Failed to download updates\nDer Programmordner "
+                                              "\"%1\" ist nicht beschreibbar")
                                    .arg(m_programDir->path())),
              qPrintable(status));
     QVERIFY(status.endsWith(QStringLiteral("Es wird nichts installiert.")));
     QCOMPARE(readBytes(programFile()), m_oldProgram);
     QCOMPARE(folderListing(m_programDir->path()), QStringList{"quilmip"});
+}
+
+// Where `cmake --install` or the Debian package put the program, the wizard says that the package
+// manager updates it, before anything is fetched; "Verlassen" is the way out.
+void TestUpdateWizard::installedProgramIsLeftToPackageManager_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("install prefix") << QFile::decodeName(BuildConfig::installBinDir);
+    QTest::newRow("Debian package") << QFile::decodeName(BuildConfig::packageBinDir);
+}
+
+void TestUpdateWizard::installedProgramIsLeftToPackageManager()
+{
+    QFETCH(QString, folder);
+    if (!QFileInfo(folder).isDir())
+        QUILMIP_SKIP_OR_FAIL(qPrintable(folder + QStringLiteral(" does not exist")));
+    QString error;
+    QVERIFY2(m_server.publish(m_key, QStringLiteral("6.0"), "neu", error), qPrintable(error));
+    // Only the folder counts; no file of this name is there to be touched.
+    const auto wizard = openWizard(folder + QStringLiteral("/quilmip-test-unbekannt"));
+    const QString status = wizard->findChild<QLabel *>(QStringLiteral("checkStatus"))->text();
+    QVERIFY2(status.endsWith(QStringLiteral("\n\nDas Programm ist in \"%1\" installiert; diese "
+                                            "Installation wird über die Paketverwaltung "
+                                            "aktualisiert. Es wird nichts installiert.")
+                                 .arg(folder)),
+             qPrintable(status));
+    QVERIFY(!wizard->button(QWizard::NextButton)->isVisible());
+    QVERIFY(wizard->button(QWizard::FinishButton)->isEnabled());
+    wizard->button(QWizard::FinishButton)->click();
+    QVERIFY(!wizard->isVisible());
+}
+
+// A text edit lays out a whole line at once: one line of 900 KB held the wizard for many
+// seconds. What is new and the licence are shown in lines of a bounded length and number.
+void TestUpdateWizard::longTextsAreShownInShortLines_data()
+{
+    QTest::addColumn<QByteArray>("page"); // the text edit that shows it
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole"); // every character shown
+
+    const QString line(900 * 1024, u'x');
+    QTest::newRow("what's new, one line of 900 KB") << QByteArray("whatsNew") << line << true;
+    QTest::newRow("licence, one line of 900 KB") << QByteArray("license") << line << true;
+    QTest::newRow("one line of words")
+        << QByteArray("whatsNew")
+        << QStringLiteral("Verbessert: die Anzeige. ").repeated(36000).trimmed() << true;
+    QTest::newRow("marks stacked on letters")
+        << QByteArray("whatsNew") << (u'a' + QString(499, QChar(0x0301))).repeated(200) << true;
+    QTest::newRow("one line of surrogate pairs")
+        << QByteArray("whatsNew") << QStringLiteral("😀").repeated(200000) << true;
+    QTest::newRow("300,000 lines")
+        << QByteArray("whatsNew") << QStringLiteral("a\n").repeated(300000) << false;
+}
+
+void TestUpdateWizard::longTextsAreShownInShortLines()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+    QString escaped = text;
+    escaped.replace(u'\n', QStringLiteral("\\n"));
+    const bool license = page == "license";
+    const QByteArray file =
+        updateFileText(QStringLiteral("6.0"), QStringLiteral("quilmip-neu"),
+                       license ? QStringLiteral("kurz") : escaped, license ? escaped : QString());
+    writeBytes(QDir(m_server.secureFolder()).filePath(QStringLiteral("quilmip-neu")), "neu");
+    QString error;
+    QVERIFY2(!m_key.sign(file, error, m_server.secureFolder()).isEmpty(), qPrintable(error));
+
+    const auto wizard = openWizard();
+    QVERIFY(wizard->button(QWizard::NextButton)->isEnabled());
+    wizard->next();
+    if (license)
+        wizard->next();
+    const QTextDocument *document =
+        wizard->findChild<QPlainTextEdit *>(QLatin1String(page))->document();
+    QVERIFY(document->blockCount() > 1);
+    QVERIFY(document->blockCount() <= 5000);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QVERIFY2(block.length() <= 501, qPrintable(QString::number(block.length())));
+        int marks = 0;
+        for (const QChar c : block.text()) {
+            marks = c.isMark() ? marks + 1 : 0;
+            QVERIFY(marks <= 30);
+        }
+    }
+    if (whole)
+        QCOMPARE(document->toPlainText().remove(u'\n'), text);
+    else
+        QVERIFY(document->toPlainText().endsWith(QChar(0x2026)));
 }
 
 int main(int argc, char *argv[])

@@ -4,6 +4,7 @@
 #include "support/testfiles.h"
 #include "support/updateserver.h"
 #include "support/windowfixture.h"
+#include "ui/clickfilter.h"
 #include "ui/programminfo.h"
 #include "ui/updatewizard.h"
 #include "ui/weblinks.h"
@@ -46,6 +47,7 @@ private slots:
     void labelAtStart();
     void clickWithoutUpdate_data();
     void clickWithoutUpdate();
+    void clickWhileStartCheckRuns();
     void wizardEndsTheRunWithSave_data();
     void wizardEndsTheRunWithSave();
     void links_data();
@@ -54,9 +56,11 @@ private slots:
     void portalAddress();
     void noUrlOpener();
     void infoDialog();
+    void clickFilter_data();
+    void clickFilter();
 
 private:
-    void publish(const QString &version);
+    void publish(const QString &version, const QString &platform = currentPlatform());
     void setUserRecord(WindowFixture &p, const QString &email, const QString &password);
 
     UpdateKey m_key;
@@ -85,40 +89,49 @@ void TestVersionWindow::init()
     QFile::remove(QDir(m_server.secureFolder()).filePath(QStringLiteral("QuilmIP.INF")));
 }
 
-void TestVersionWindow::publish(const QString &version)
+void TestVersionWindow::publish(const QString &version, const QString &platform)
 {
     QString error;
-    QVERIFY2(m_server.publish(m_key, version, "neu", error), qPrintable(error));
+    QVERIFY2(m_server.publish(m_key, version, "neu", error, {}, platform), qPrintable(error));
 }
 
 void TestVersionWindow::labelAtStart_data()
 {
     QTest::addColumn<bool>("connected");
     QTest::addColumn<QString>("version"); // empty: no update file
+    QTest::addColumn<QString>("platform");
     QTest::addColumn<bool>("genuine");
     QTest::addColumn<QString>("label");
     QTest::addColumn<int>("requests");
 
+    const QString here = currentPlatform();
     QTest::newRow("newer version")
-        << true << "5.0.1" << true << "Neue Programmversion verfügbar" << 1;
-    QTest::newRow("same version") << true << "5.0.0.0" << true << "Programmversion ist aktuell"
-                                  << 1;
-    QTest::newRow("not genuine") << true << "9.0" << false << "Programmversion ist aktuell" << 1;
-    QTest::newRow("no update file") << true << "" << true << "Programmversion ist aktuell" << 1;
+        << true << "5.0.1" << here << true << "Neue Programmversion verfügbar" << 1;
+    // "verfügbar" for good would only open wizards that can install nothing.
+    QTest::newRow("newer version for another platform only")
+        << true << "5.0.1"
+        << "linux-anderswo" << true << "Programmversion ist aktuell" << 1;
+    QTest::newRow("same version") << true << "5.0.0.0" << here << true
+                                  << "Programmversion ist aktuell" << 1;
+    QTest::newRow("not genuine") << true << "9.0" << here << false << "Programmversion ist aktuell"
+                                 << 1;
+    QTest::newRow("no update file")
+        << true << "" << here << true << "Programmversion ist aktuell" << 1;
     QTest::newRow("no connection")
-        << false << "9.0" << true << "Programmversion noch nicht geprüft" << 0;
+        << false << "9.0" << here << true << "Programmversion noch nicht geprüft" << 0;
 }
 
 void TestVersionWindow::labelAtStart()
 {
     QFETCH(bool, connected);
     QFETCH(QString, version);
+    QFETCH(QString, platform);
     QFETCH(bool, genuine);
     QFETCH(QString, label);
     QFETCH(int, requests);
 
     if (!version.isEmpty())
-        publish(version);
+        publish(version, platform);
     const int before = m_server.updateFileRequests();
     WindowFixture p;
     p.channels = scriptedChannels();
@@ -143,16 +156,22 @@ void TestVersionWindow::clickWithoutUpdate_data()
 {
     QTest::addColumn<QByteArray>("label");
     QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("platform");
     QTest::addColumn<bool>("genuine");
     QTest::addColumn<QString>("message");
 
+    const QString here = currentPlatform();
+    const QString current = QStringLiteral("QuilmIP: Ihre Programmversion ist aktuell\n");
     for (const char *label : {"lblprogrammversion", "Label21", "lblinternetverbindung"}) {
-        QTest::addRow("%s, no update file", label) << QByteArray(label) << QString() << true
-                                                   << "QuilmIP: Ihre Programmversion ist aktuell\n";
-        QTest::addRow("%s, same version", label) << QByteArray(label) << "5.0.0.0" << true
-                                                 << "QuilmIP: Ihre Programmversion ist aktuell\n";
+        QTest::addRow("%s, no update file", label)
+            << QByteArray(label) << QString() << here << true << current;
+        QTest::addRow("%s, same version", label)
+            << QByteArray(label) << "5.0.0.0" << here << true << current;
     }
-    QTest::newRow("not genuine") << QByteArray("lblprogrammversion") << "9.0" << false
+    QTest::newRow("newer version for another platform only")
+        << QByteArray("lblprogrammversion") << "9.0"
+        << "linux-anderswo" << true << current;
+    QTest::newRow("not genuine") << QByteArray("lblprogrammversion") << "9.0" << here << false
                                  << "QuilmIP: Die Update-Datei ist nicht echt: ihre Signatur fehlt "
                                     "oder stimmt nicht. Es wird nichts installiert.\n";
 }
@@ -161,11 +180,12 @@ void TestVersionWindow::clickWithoutUpdate()
 {
     QFETCH(QByteArray, label);
     QFETCH(QString, version);
+    QFETCH(QString, platform);
     QFETCH(bool, genuine);
     QFETCH(QString, message);
 
     if (!version.isEmpty())
-        publish(version);
+        publish(version, platform);
     WindowFixture p;
     p.channels = scriptedChannels();
     p.connection.connected = false; // no check at start: the click asks the server directly
@@ -175,11 +195,37 @@ void TestVersionWindow::clickWithoutUpdate()
     const int before = m_server.updateFileRequests();
     StandardErrorCapture captured;
     clickLabel(p, label.constData());
+    QTRY_COMPARE_WITH_TIMEOUT(captured.text(), message, 30000);
     QCOMPARE(m_server.updateFileRequests() - before, 1);
-    QCOMPARE(captured.text(), message);
     QCOMPARE(p.field<QLabel>("lblprogrammversion")->text(),
              QStringLiteral("Programmversion noch nicht geprüft"));
     QVERIFY(p.window->isVisible());
+}
+
+// A click while the check at start still waits for the server is answered by that check: no
+// second request, and no click goes unanswered.
+void TestVersionWindow::clickWhileStartCheckRuns()
+{
+    publish(QStringLiteral("5.0.0.0"));
+    const int before = m_server.updateFileRequests();
+    m_server.setHeld(true);
+    WindowFixture p;
+    p.channels = scriptedChannels();
+    p.updateSource = {m_server.fileUrl(), m_key.publicKey()};
+    p.start();
+    QVERIFY(p.waitForDeferredStart());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.updateFileRequests() - before, 1, 30000);
+    QVERIFY(p.window->versionControl().isChecking());
+
+    StandardErrorCapture captured;
+    clickLabel(p, "lblprogrammversion");
+    clickLabel(p, "Label21");
+    m_server.setHeld(false);
+    QTRY_COMPARE_WITH_TIMEOUT(p.field<QLabel>("lblprogrammversion")->text(),
+                              QStringLiteral("Programmversion ist aktuell"), 30000);
+    QTRY_COMPARE(captured.text(), QStringLiteral("QuilmIP: Ihre Programmversion ist aktuell\n"));
+    QVERIFY(!p.window->versionControl().isChecking());
+    QCOMPARE(m_server.updateFileRequests() - before, 1);
 }
 
 void TestVersionWindow::wizardEndsTheRunWithSave_data()
@@ -235,8 +281,8 @@ void TestVersionWindow::wizardEndsTheRunWithSave()
     poll.start();
     QSignalSpy closed(p.window.get(), &MainWindow::closed);
     clickLabel(p, "lblprogrammversion");
+    QTRY_VERIFY_WITH_TIMEOUT(closed.count() == 1, 60000);
     QVERIFY(drove);
-    QCOMPARE(closed.count(), 1);
     QCOMPARE(p.window->restartRequested(), update);
     QCOMPARE(readBytes(p.appPath() + QStringLiteral("quilmip")),
              update ? QByteArray("neu") : QByteArray("alt"));
@@ -360,7 +406,9 @@ void TestVersionWindow::infoDialog()
     p.window->resize(900, 600);
     QTest::qWait(0); // the window settles at its new size
     QTemporaryDir dir;
-    const QString appPath = dir.filePath(QStringLiteral("Meine Programme/QuilmIP/"));
+    const QString appPath =
+        dir.filePath(QStringLiteral("Meine Programme/Werkzeuge für das Netz/Überwachung der "
+                                    "öffentlichen Adresse/QuilmIP/"));
     QVERIFY(QDir().mkpath(appPath));
     const QString program = appPath + QStringLiteral("quilmip");
     writeBytes(program, "program");
@@ -389,11 +437,13 @@ void TestVersionWindow::infoDialog()
         QCOMPARE(text("versionsdatum"), versionDateText(modified));
         QVERIFY(text("versionsdatum").startsWith(QStringLiteral("13.08.2013 09")));
         QCOMPARE(text("Label5"), QStringLiteral("Program-Path:"));
-        // The whole path, shortened in the middle where it is too long for its place.
+        // The whole path, wrapped where it is too long for its place, above the copyright.
         auto *path = dialog.findChild<QLabel *>(QStringLiteral("lblprogrammpfad"));
-        QCOMPARE(path->toolTip(), appPath);
-        QVERIFY(path->text() == appPath || path->text().contains(QChar(0x2026)));
-        QVERIFY2(path->text().endsWith(QStringLiteral("/QuilmIP/")), qPrintable(path->text()));
+        QCOMPARE(path->text(), appPath);
+        QVERIFY(path->height() >= path->heightForWidth(path->width()));
+        QVERIFY(path->height() > 2 * path->fontMetrics().height());
+        QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("lblcopyright"))->y() >
+                path->geometry().bottom());
         QCOMPARE(text("Copyright"), QStringLiteral("Copyright: "));
         QCOMPARE(text("lblcopyright"), QStringLiteral("© Test"));
         QCOMPARE(text("Label8"), QStringLiteral("Computer-Name:"));
@@ -408,6 +458,49 @@ void TestVersionWindow::infoDialog()
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QVERIFY(!dialog.isVisible());
     }
+}
+
+// A label or the logo is clicked like a button: with the left button, pressed and released on
+// it, once per click.
+void TestVersionWindow::clickFilter_data()
+{
+    QTest::addColumn<QString>("events"); // p press, r release, d double click; L/M/R button
+    QTest::addColumn<int>("clicks");
+
+    QTest::newRow("left click") << "pL rL" << 1;
+    QTest::newRow("right click") << "pR rR" << 0;
+    QTest::newRow("middle click") << "pM rM" << 0;
+    QTest::newRow("double click: one") << "pL rL dL rL" << 1;
+    QTest::newRow("two clicks") << "pL rL pL rL" << 2;
+    QTest::newRow("released outside") << "pL rL-outside" << 0;
+    QTest::newRow("release without press") << "rL" << 0;
+    QTest::newRow("right pressed during a left click") << "pL pR rR rL" << 1;
+}
+
+void TestVersionWindow::clickFilter()
+{
+    QFETCH(QString, events);
+    QFETCH(int, clicks);
+
+    QLabel label(QStringLiteral("Programmversion ist aktuell"));
+    label.resize(200, 20);
+    int clicked = 0;
+    new ClickFilter(&label, [&clicked] { ++clicked; });
+    for (const QString &event : events.split(u' ')) {
+        const Qt::MouseButton button = event[1] == u'L'   ? Qt::LeftButton
+                                       : event[1] == u'M' ? Qt::MiddleButton
+                                                          : Qt::RightButton;
+        const QPointF at =
+            event.endsWith(QStringLiteral("outside")) ? QPointF(250, 10) : QPointF(10, 10);
+        const QEvent::Type type = event[0] == u'p'   ? QEvent::MouseButtonPress
+                                  : event[0] == u'd' ? QEvent::MouseButtonDblClick
+                                                     : QEvent::MouseButtonRelease;
+        QMouseEvent mouse(type, at, label.mapToGlobal(at), button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : button,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&label, &mouse);
+    }
+    QCOMPARE(clicked, clicks);
 }
 
 QTEST_MAIN(TestVersionWindow)

@@ -49,11 +49,11 @@ int main(int argc, char *argv[])
     InterfaceConnectionState connection;
     HttpIpLookup lookup(QLatin1String(BuildConfig::lookupHost));
     const QString appPath = QApplication::applicationDirPath() + QLatin1Char('/');
-    const QString programFile = appPath + QStringLiteral("quilmip");
-    // The previous program, kept by the last update until this start.
-    removeOldProgram(programFile);
+    // The running file, whatever its name: the one an update replaces and a restart starts.
+    const QString programFile = QApplication::applicationFilePath();
+    removeUpdateLeftovers(programFile);
     Session session(appPath, prepareDataPath(appPath), connection, lookup);
-    MainWindow window(session);
+    MainWindow window(session, programFile);
     QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit);
     QObject::connect(&guard, &SingleInstanceGuard::showRequested, &window,
                      &MainWindow::showMainForm);

@@ -8,7 +8,9 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
+#include <climits>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -85,4 +87,52 @@ std::shared_ptr<std::atomic_bool> startOffUiThread(QObject *context, Work work, 
     watcher->setFuture(QtConcurrent::run(
         &networkThreadPool(), [abort, work = std::move(work)]() mutable { return work(*abort); }));
     return abort;
+}
+
+// A step started by startOffUiThreadWithProgress: its abort flag and its future, which a caller
+// that must not leave the step halfway can wait for.
+template <typename Result> struct OffUiThreadStep
+{
+    std::shared_ptr<std::atomic_bool> abort;
+    QFuture<Result> future;
+};
+
+// Called on the worker thread as often as the step likes; done and total fit in an int.
+using ProgressReport = std::function<void(qint64 done, qint64 total)>;
+
+// As startOffUiThread, for a step that reports its progress: work(abort, report) runs on a worker
+// thread, progress(done, total) follows on the context's thread, thinned out to a few dozen a
+// second by Qt (the first report and the one that reaches the total always come), and done
+// receives the result after the last progress.
+template <typename Work, typename Progress, typename Done>
+auto startOffUiThreadWithProgress(QObject *context, Work work, Progress progress, Done done)
+    -> OffUiThreadStep<decltype(work(std::declval<std::atomic_bool &>(), ProgressReport()))>
+{
+    using Result = decltype(work(std::declval<std::atomic_bool &>(), ProgressReport()));
+    auto abort = std::make_shared<std::atomic_bool>(false);
+    auto *watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QObject::destroyed, [abort] { abort->store(true); });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, watcher,
+                     [abort] { abort->store(true); });
+    QObject::connect(
+        watcher, &QFutureWatcherBase::progressValueChanged, context,
+        [watcher, progress](int value) { progress(value, watcher->progressMaximum()); });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done] {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    QFuture<Result> future = QtConcurrent::run(
+        &networkThreadPool(), [abort, work = std::move(work)](QPromise<Result> &promise) mutable {
+            qint64 range = -1;
+            const ProgressReport report = [&promise, &range](qint64 value, qint64 total) {
+                if (total != range) {
+                    range = total;
+                    promise.setProgressRange(0, int(std::min<qint64>(total, INT_MAX)));
+                }
+                promise.setProgressValue(int(std::min<qint64>(value, INT_MAX)));
+            };
+            promise.addResult(work(*abort, report));
+        });
+    watcher->setFuture(future);
+    return {abort, future};
 }

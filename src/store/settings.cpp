@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "core/buildconfig.h"
 #include "core/fileio.h"
+#include "core/installplace.h"
 #include "core/oneline.h"
 #include "store/scrambler.h"
 
@@ -306,6 +307,10 @@ QStringList lookupServiceList(const QString &fieldText)
 
 QString userFilesPath(const QString &appPath, const QString &dataPath)
 {
+    // An installed program's folder belongs to the package manager, also for root, who could
+    // write there.
+    if (isPackageProgramFolder(appPath))
+        return dataPath;
     return ::access(QFile::encodeName(appPath).constData(), W_OK | X_OK) == 0 ? appPath : dataPath;
 }
 

@@ -16,7 +16,8 @@ QString prepareDataPath(const QString &appPath);
 
 // The folder of the files that live beside the program (QuilmIP.txt, IP.txt, quilmip.mdb and an
 // older QuilmIP.ini), with a trailing slash: appPath where the user may write there, else dataPath,
-// as Windows redirects a legacy program's writes out of a system-wide install.
+// as Windows redirects a legacy program's writes out of a system-wide install. The program folder
+// of an installation (isPackageProgramFolder) gives dataPath for every user, root included.
 QString userFilesPath(const QString &appPath, const QString &dataPath);
 
 // The path of SettingsIni: dataPath + "QuilmIP.INI".

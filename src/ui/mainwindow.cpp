@@ -3,6 +3,7 @@
 #include "core/buildconfig.h"
 #include "session/session.h"
 #include "ui/artwork.h"
+#include "ui/clickfilter.h"
 #include "ui/errordisplay.h"
 #include "ui/programminfo.h"
 #include "ui/settingspage.h"
@@ -30,7 +31,7 @@ std::unique_ptr<Ui::MainWindow> setUpForm(QMainWindow *form)
 }
 } // namespace
 
-MainWindow::MainWindow(Session &session, QWidget *parent)
+MainWindow::MainWindow(Session &session, QString programFile, QWidget *parent)
     : QMainWindow(parent), m_session(session), ui(setUpForm(this)),
       m_settingsPage(ui->AdvEinstellungen), m_memoView(*ui->Memo2)
 {
@@ -48,8 +49,7 @@ MainWindow::MainWindow(Session &session, QWidget *parent)
         connect(m_tray, &TrayIcon::hideRequested, this, &MainWindow::hideMainForm);
         connect(m_tray, &TrayIcon::closeRequested, this, &QWidget::close);
     }
-    m_versionControl = new VersionControl(*ui->lblprogrammversion, *this,
-                                          m_session.appPath() + QStringLiteral("quilmip"));
+    m_versionControl = new VersionControl(*ui->lblprogrammversion, *this, std::move(programFile));
     // The run ends after the wizard through the same save as "Programm beenden".
     connect(m_versionControl, &VersionControl::endRequested, this, &QWidget::close);
     createActions();
@@ -204,10 +204,9 @@ void MainWindow::styleWidgets()
         swatches[i]->setPalette(swatchPalette);
         swatches[i]->installEventFilter(this);
     }
-    for (QWidget *clickable :
-         {static_cast<QWidget *>(ui->Label21), static_cast<QWidget *>(ui->lblprogrammversion),
-          static_cast<QWidget *>(ui->lblinternetverbindung), static_cast<QWidget *>(ui->Image1)})
-        clickable->installEventFilter(this);
+    new ClickFilter(ui->Image1, [this] { Image1Click(); });
+    for (QLabel *versionLabel : {ui->Label21, ui->lblprogrammversion, ui->lblinternetverbindung})
+        new ClickFilter(versionLabel, [this] { lblprogrammversionClick(); });
 }
 
 void MainWindow::setcolors(int value)
@@ -241,11 +240,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (watched == ui->Image1)
-        Image1Click();
-    else
-        lblprogrammversionClick();
-    return false;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::FormCreate()

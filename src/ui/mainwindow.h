@@ -25,7 +25,8 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit MainWindow(Session &session, QWidget *parent = nullptr);
+    // programFile: the program file that an update replaces.
+    MainWindow(Session &session, QString programFile, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // The text for the tray icon's tooltip, kept here until the tray icon exists.

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QSysInfo>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 QString contactHtml()
@@ -39,14 +40,6 @@ void fitCaption(QLabel *caption)
         font.setPixelSize(font.pixelSize() - 1);
         caption->setFont(font);
     }
-}
-
-// A long path is shortened in its middle, so that its end with the trailing separator stays in
-// view; the whole path is the tooltip.
-void showPath(QLabel *label, const QString &path)
-{
-    label->setToolTip(path);
-    label->setText(label->fontMetrics().elidedText(path, Qt::ElideMiddle, label->width()));
 }
 
 QChar timeSeparator()
@@ -90,6 +83,10 @@ Programminfo::Programminfo(ProgramFacts facts, QWidget *mainWindow)
     for (QLabel *caption :
          {ui->Version, ui->Label4, ui->Label5, ui->Copyright, ui->Label8, ui->Label6, ui->Label7})
         fitCaption(caption);
+    m_pathLineHeight = ui->lblprogrammpfad->height();
+    for (QWidget *below : std::initializer_list<QWidget *>{ui->Copyright, ui->lblcopyright,
+                                                           ui->ProgramIcon, ui->AdvPanel5})
+        m_designTops.insert(below, below->y());
     AdvMetroFormCreate();
 }
 
@@ -116,11 +113,23 @@ void Programminfo::FormShow()
     ui->lblwindowsdir->setText(QStringLiteral("/"));
     const QString os = QSysInfo::prettyProductName();
     ui->lblosname->setText(os.isEmpty() ? QStringLiteral("Unknown") : os);
-    showPath(ui->lblprogrammpfad, m_facts.appPath);
+    showPath();
     ui->lblcomputername->setText(QSysInfo::machineHostName());
     const QFileInfo program(m_facts.programFile);
     ui->versionsdatum->setText(program.exists() ? versionDateText(program.lastModified())
                                                 : QString());
+}
+
+void Programminfo::showPath()
+{
+    // The whole path, wrapped where it is too long for its place; what stands below it moves
+    // down by the lines it takes beyond the first.
+    QLabel *path = ui->lblprogrammpfad;
+    path->setText(m_facts.appPath);
+    const int height = std::max(m_pathLineHeight, path->heightForWidth(path->width()));
+    path->resize(path->width(), height);
+    for (auto it = m_designTops.cbegin(); it != m_designTops.cend(); ++it)
+        it.key()->move(it.key()->x(), it.value() + height - m_pathLineHeight);
 }
 
 void showProgramminfo(const ProgramFacts &facts, QWidget *mainWindow)

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -41,10 +42,13 @@ protected:
 private:
     void AdvMetroFormCreate();
     void FormShow();
+    void showPath();
 
     std::unique_ptr<Ui::Programminfo> ui;
     ProgramFacts m_facts;
     QWidget *m_mainWindow;
+    int m_pathLineHeight = 0;
+    QHash<QWidget *, int> m_designTops; // what stands below the path, at its place in the form
 };
 
 // ActProgramminfoExecute: a fresh dialog, shown modally, then destroyed.

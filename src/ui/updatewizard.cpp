@@ -1,9 +1,9 @@
 #include "ui/updatewizard.h"
 
-#include "net/offthread.h"
+#include "update/updatechecker.h"
 #include "update/updateinstall.h"
+#include "update/updateinstaller.h"
 
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -12,15 +12,6 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-// What a worker shares with the wizard; it outlives a wizard closed while the worker runs.
-struct UpdateWork
-{
-    std::shared_ptr<std::atomic_bool> abort;
-    std::atomic<qint64> received{0};
-    std::atomic<qint64> total{0};
-    std::atomic_bool installing{false};
-};
 
 namespace {
 // The texts of the German text set.
@@ -49,6 +40,65 @@ const QString failedDownloadText = QStringLiteral("Failed to download updates");
 // The download fills the total progress up to here; checking and installing do the rest.
 constexpr int downloadShare = 90;
 
+// A text edit lays out a whole line at once, in a time that grows faster than the line (one line
+// of 900 KB held the window for tens of seconds), and sets up each of its lines: longer lines are
+// broken (after a blank where there is one) and the lines shown are bounded. Marks stacked on one
+// letter take a time that grows with the square of their number: a line ends after more than
+// any writing needs (Unicode's stream-safe bound). So no text within the update file's bounds
+// holds the window.
+constexpr qsizetype maxShownLineLength = 500;
+constexpr qsizetype maxShownLines = 5000;
+constexpr int maxMarksInARow = 30;
+
+QString readableText(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size() + text.size() / maxShownLineLength + 2);
+    qsizetype lines = 1;
+    qsizetype lineStart = 0;  // in shown
+    qsizetype lastBlank = -1; // in shown
+    int marks = 0;
+    const auto newLine = [&](qsizetype at) {
+        if (lines == maxShownLines) {
+            shown.truncate(at);
+            shown += QChar(0x2026);
+            return false;
+        }
+        shown.insert(at, u'\n');
+        ++lines;
+        lineStart = at + 1;
+        return true;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n') {
+            marks = 0;
+            if (!newLine(shown.size()))
+                return shown;
+            continue;
+        }
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const char32_t code =
+            pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+        marks = QChar::isMark(code) ? marks + 1 : 0;
+        if (marks > maxMarksInARow) {
+            marks = 1;
+            if (!newLine(shown.size()))
+                return shown;
+        } else if (shown.size() - lineStart + (pair ? 2 : 1) > maxShownLineLength) {
+            const bool atBlank = lastBlank >= lineStart + maxShownLineLength / 2;
+            if (!newLine(atBlank ? lastBlank + 1 : shown.size()))
+                return shown;
+        }
+        if (text[i] == u' ')
+            lastBlank = shown.size();
+        shown += text[i];
+        if (pair)
+            shown += text[++i];
+    }
+    return shown;
+}
+
 QLabel *wrappingLabel(const QString &text = {})
 {
     auto *label = new QLabel(text);
@@ -64,10 +114,23 @@ QString megabytes(qint64 bytes)
 }
 } // namespace
 
+// A page that is complete only when the wizard says so.
+class GatedPage : public QWizardPage
+{
+public:
+    explicit GatedPage(std::function<bool()> complete) : m_complete(std::move(complete)) {}
+    bool isComplete() const override { return m_complete(); }
+    void changed() { emit completeChanged(); }
+
+private:
+    std::function<bool()> m_complete;
+};
+
 UpdateWizard::UpdateWizard(UpdateSource source, ProxySettings proxy, QString programFile,
                            QWidget *parent)
     : QWizard(parent), m_source(std::move(source)), m_proxy(std::move(proxy)),
-      m_programFile(std::move(programFile))
+      m_programFile(std::move(programFile)), m_checker(new UpdateChecker(this)),
+      m_installer(new UpdateInstaller(this))
 {
     setObjectName(QStringLiteral("WebUpdateWizard1"));
     setWindowTitle(QStringLiteral("QuilmUpdate"));
@@ -81,6 +144,8 @@ UpdateWizard::UpdateWizard(UpdateSource source, ProxySettings proxy, QString pro
     setFont(wizardFont);
     setMinimumSize(560, 400);
 
+    // Where nothing can go on, "Verlassen" is the way out, and there is nothing to cancel.
+    setOption(QWizard::NoCancelButtonOnLastPage);
     setButtonText(QWizard::NextButton, QStringLiteral("Folgende"));
     setButtonText(QWizard::CancelButton, QStringLiteral("Löschen"));
     setButtonText(QWizard::FinishButton, QStringLiteral("Verlassen"));
@@ -106,39 +171,28 @@ UpdateWizard::UpdateWizard(UpdateSource source, ProxySettings proxy, QString pro
     setPage(LicensePage, createLicensePage());
     setPage(DownloadPage, createDownloadPage());
     setPage(DonePage, createDonePage());
-    connect(this, &QWizard::currentIdChanged, this, &UpdateWizard::updateButtons);
+    connect(this, &QWizard::currentIdChanged, this, &UpdateWizard::pageShown);
 
-    m_progressTimer = new QTimer(this);
-    m_progressTimer->setInterval(100);
-    connect(m_progressTimer, &QTimer::timeout, this, &UpdateWizard::showProgress);
+    connect(m_checker, &UpdateChecker::finished, this, &UpdateWizard::showCheckResult);
+    connect(m_installer, &UpdateInstaller::progress, this, &UpdateWizard::showProgress);
+    connect(m_installer, &UpdateInstaller::finished, this, &UpdateWizard::showInstallResult);
 }
 
 UpdateWizard::~UpdateWizard() = default;
 
-// A page that is complete only when the wizard says so.
-class GatedPage : public QWizardPage
-{
-public:
-    explicit GatedPage(std::function<bool()> complete) : m_complete(std::move(complete)) {}
-    bool isComplete() const override { return m_complete(); }
-    void changed() { emit completeChanged(); }
-
-private:
-    std::function<bool()> m_complete;
-};
-
 QWizardPage *UpdateWizard::createCheckPage()
 {
-    auto *page = new GatedPage([this] { return m_available; });
-    page->setObjectName(QStringLiteral("checkPage"));
-    page->setTitle(welcomeText);
+    m_checkPage = new GatedPage([this] {
+        return m_checkState == CheckState::UpdateFound || m_checkState == CheckState::NothingToDo;
+    });
+    m_checkPage->setObjectName(QStringLiteral("checkPage"));
+    m_checkPage->setTitle(welcomeText);
     m_checkStatus = wrappingLabel();
     m_checkStatus->setObjectName(QStringLiteral("checkStatus"));
-    auto *layout = new QVBoxLayout(page);
+    auto *layout = new QVBoxLayout(m_checkPage);
     layout->addWidget(m_checkStatus);
     layout->addStretch();
-    connect(this, &UpdateWizard::checkFinished, page, &GatedPage::changed);
-    return page;
+    return m_checkPage;
 }
 
 QWizardPage *UpdateWizard::createWhatsNewPage()
@@ -217,6 +271,8 @@ int UpdateWizard::nextId() const
 {
     switch (currentId()) {
     case CheckPage:
+        if (m_checkState == CheckState::NothingToDo)
+            return -1;
         if (!m_check.info.whatsNew.isEmpty())
             return WhatsNewPage;
         [[fallthrough]];
@@ -233,63 +289,65 @@ int UpdateWizard::nextId() const
     }
 }
 
-void UpdateWizard::updateButtons(int pageId)
+void UpdateWizard::setCheckState(CheckState state)
+{
+    m_checkState = state;
+    button(QWizard::CustomButton2)->setEnabled(state != CheckState::Checking);
+    m_checkPage->changed();
+    // The wizard weighs "Folgende" against "Verlassen" again.
+    m_checkPage->setFinalPage(state == CheckState::NothingToDo);
+}
+
+void UpdateWizard::pageShown(int pageId)
 {
     button(QWizard::CustomButton1)->setVisible(pageId == DonePage);
     button(QWizard::CustomButton2)->setVisible(pageId == CheckPage);
-    button(QWizard::CustomButton2)->setEnabled(!m_checking);
     button(QWizard::CustomButton3)->setVisible(pageId == DownloadPage);
-    button(QWizard::CustomButton3)->setEnabled(!m_installing);
+    button(QWizard::CustomButton3)->setEnabled(!m_installer->isRunning());
     button(QWizard::NextButton)->setVisible(pageId != DownloadPage && pageId != DonePage);
-    // Installing takes a moment and cannot be taken back halfway; cancelling waits for it.
-    button(QWizard::CancelButton)->setEnabled(!m_work || !m_work->installing);
-    if (pageId == DownloadPage) {
-        m_components->setText(
-            QStringLiteral("%1 (%2)").arg(m_download.file, megabytes(m_download.size)));
-    }
+    // The texts are laid out when their page first shows, one at a time.
+    if (pageId == WhatsNewPage)
+        m_whatsNew->setPlainText(readableText(m_check.info.whatsNew));
+    if (pageId == LicensePage)
+        m_license->setPlainText(readableText(m_check.info.license));
+    if (pageId == DownloadPage)
+        m_components->setText(QStringLiteral("%1 (%2)").arg(quotedValue(m_check.download.file),
+                                                            megabytes(m_check.download.size)));
 }
 
 void UpdateWizard::showEvent(QShowEvent *event)
 {
     QWizard::showEvent(event);
     // AutoStart: the check runs as the wizard opens.
-    if (!m_checkedOnce) {
-        m_checkedOnce = true;
+    if (m_checkState == CheckState::NotStarted)
         QTimer::singleShot(0, this, &UpdateWizard::startCheck);
-    }
 }
 
 void UpdateWizard::reject()
 {
-    if (m_work && m_work->installing)
-        return;
-    if (m_work && m_work->abort)
-        m_work->abort->store(true);
+    if (m_installer->isRunning()) {
+        const QString tooLate = m_installer->cancel();
+        if (!tooLate.isEmpty()) {
+            m_downloadStatus->setText(tooLate);
+            return;
+        }
+    }
     QWizard::reject();
 }
 
 void UpdateWizard::startCheck()
 {
-    if (m_checking)
+    if (m_checker->isChecking())
         return;
-    m_checking = true;
-    m_available = false;
     m_checkStatus->setText(welcomeText + QStringLiteral(" …"));
-    updateButtons(currentId());
-    m_work = std::make_shared<UpdateWork>();
-    m_work->abort = startOffUiThread(
-        this,
-        [source = m_source, proxy = m_proxy](std::atomic_bool &abort) {
-            return checkForUpdate(source, proxy, abort);
-        },
-        [this](const UpdateCheckResult &result) { showCheckResult(result); });
+    setCheckState(CheckState::Checking);
+    m_checker->check(m_source, m_proxy);
 }
 
 void UpdateWizard::showCheckResult(const UpdateCheckResult &result)
 {
-    m_checking = false;
-    m_work.reset();
     m_check = result;
+    CheckState state = CheckState::NothingToDo;
     QString text;
     switch (result.status) {
     case UpdateStatus::Unreachable:
@@ -305,85 +363,50 @@ void UpdateWizard::showCheckResult(const UpdateCheckResult &result)
         text = noNewVersionText +
                QStringLiteral("\n\n%1: %2").arg(currentVersionText, runningVersion());
         break;
+    case UpdateStatus::NoDownload:
+        text = noFilesFoundText + QStringLiteral(" (%1).").arg(currentPlatform());
+        break;
     case UpdateStatus::Available: {
-        const auto download = result.info.downloads.constFind(currentPlatform());
-        if (download == result.info.downloads.constEnd()) {
-            text = noFilesFoundText + QStringLiteral(" (%1).").arg(currentPlatform());
-            break;
-        }
-        m_download = *download;
-        m_available = true;
         text = newVersionFoundText + QStringLiteral("\n\n") + newVersionAvailText +
                QStringLiteral("\n%1: %2\n%3: %4 vom %5")
                    .arg(currentVersionText, runningVersion(), newVersionText, result.info.version,
-                        QLocale(QLocale::German).toString(result.info.date, QLocale::ShortFormat));
-        m_whatsNew->setPlainText(result.info.whatsNew);
-        m_license->setPlainText(result.info.license);
+                        result.info.date.toString(QStringLiteral("dd.MM.yyyy")));
+        // Said before anything is fetched: an installed program is the package manager's.
+        const QString folderProblem = programFolderProblem(m_programFile);
+        if (folderProblem.isEmpty())
+            state = CheckState::UpdateFound;
+        else
+            text += QStringLiteral("\n\n") + folderProblem;
         break;
     }
     }
     m_checkStatus->setText(text);
-    updateButtons(currentId());
+    setCheckState(state);
     emit checkFinished();
 }
 
 void UpdateWizard::startInstall()
 {
-    if (m_installing)
+    if (m_installer->isRunning())
         return;
-    const QString folderProblem = programFolderProblem(m_programFile);
-    if (!folderProblem.isEmpty()) {
-        m_downloadStatus->setText(folderProblem);
-        return;
-    }
-    m_installing = true;
     m_downloadStatus->setText(downloadingFilesText + QStringLiteral(" …"));
     m_fileProgress->setValue(0);
     m_totalProgress->setValue(0);
-    auto work = std::make_shared<UpdateWork>();
-    work->total = m_download.size;
-    m_work = work;
-    updateButtons(currentId());
-    m_progressTimer->start();
-    const QString url = downloadUrl(m_source.fileUrl, m_download);
-    work->abort = startOffUiThread(
-        this,
-        [url, download = m_download, proxy = m_proxy, programFile = m_programFile,
-         work](std::atomic_bool &abort) {
-            const PayloadResult payload = downloadPayload(
-                url, download, proxy,
-                [&work](qint64 received, qint64 total) {
-                    work->received = received;
-                    work->total = total;
-                },
-                abort);
-            if (!payload.error.isEmpty())
-                return payload.error;
-            work->installing = true;
-            if (abort)
-                return QStringLiteral("Das Update wurde abgebrochen. Es wird nichts installiert.");
-            return installProgram(programFile, payload.bytes);
-        },
-        [this](const QString &error) { showInstallResult(error); });
+    m_installer->start(downloadUrl(m_source.fileUrl, m_check.download), m_check.download, m_proxy,
+                       m_programFile);
+    button(QWizard::CustomButton3)->setEnabled(false);
 }
 
-void UpdateWizard::showProgress()
+void UpdateWizard::showProgress(qint64 received, qint64 total)
 {
-    if (!m_work)
-        return;
-    const qint64 total = std::max<qint64>(1, m_work->total);
-    const int percent = int(std::min<qint64>(100, m_work->received * 100 / total));
+    const int percent = int(std::min<qint64>(100, received * 100 / std::max<qint64>(1, total)));
     m_fileProgress->setValue(percent);
-    m_totalProgress->setValue(m_work->installing ? downloadShare : percent * downloadShare / 100);
-    button(QWizard::CancelButton)->setEnabled(!m_work->installing);
+    m_totalProgress->setValue(percent * downloadShare / 100);
 }
 
 void UpdateWizard::showInstallResult(const QString &error)
 {
-    m_progressTimer->stop();
-    m_installing = false;
-    m_work.reset();
-    updateButtons(currentId());
+    button(QWizard::CustomButton3)->setEnabled(true);
     if (!error.isEmpty()) {
         m_downloadStatus->setText(failedDownloadText + QLatin1Char('\n') + error);
         emit installFinished();

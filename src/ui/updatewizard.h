@@ -4,17 +4,20 @@
 #include "update/updatecheck.h"
 
 #include <QWizard>
-#include <memory>
 
+class GatedPage;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QRadioButton;
-struct UpdateWork;
+class UpdateChecker;
+class UpdateInstaller;
 
 // "QuilmUpdate": checks for a new version as it opens, shows what is new and the licence,
 // downloads, checks and installs the new program file. The window keeps answering throughout:
-// every network and file step runs on a worker thread, and "Löschen" cancels at any moment.
+// the check and the update are services that work on worker threads; the wizard only shows
+// them. "Löschen" cancels at any moment before the install; once the install has begun, the
+// wizard says so and waits for it.
 class UpdateWizard : public QWizard
 {
     Q_OBJECT
@@ -47,31 +50,39 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    enum class CheckState
+    {
+        NotStarted,
+        Checking,
+        UpdateFound,
+        NothingToDo // nothing can go on: "Verlassen" instead of "Folgende"
+    };
+
     QWizardPage *createCheckPage();
     QWizardPage *createWhatsNewPage();
     QWizardPage *createLicensePage();
     QWizardPage *createDownloadPage();
     QWizardPage *createDonePage();
-    void updateButtons(int pageId);
+    void setCheckState(CheckState state);
+    void pageShown(int pageId);
 
     void startCheck();
     void showCheckResult(const UpdateCheckResult &result);
     void startInstall();
+    void showProgress(qint64 received, qint64 total);
     void showInstallResult(const QString &error);
-    void showProgress();
 
     UpdateSource m_source;
     ProxySettings m_proxy;
     QString m_programFile;
+    UpdateChecker *m_checker;
+    UpdateInstaller *m_installer;
     UpdateCheckResult m_check;
-    UpdateDownload m_download;
-    bool m_available = false;
-    bool m_checking = false;
-    bool m_installing = false;
-    bool m_checkedOnce = false;
+    CheckState m_checkState = CheckState::NotStarted;
+    bool m_cancelWaits = false; // a cancel came too late and waits for the install
     bool m_restart = false;
-    std::shared_ptr<UpdateWork> m_work;
 
+    GatedPage *m_checkPage = nullptr;
     QLabel *m_checkStatus = nullptr;
     QPlainTextEdit *m_whatsNew = nullptr;
     QPlainTextEdit *m_license = nullptr;
@@ -80,5 +91,4 @@ private:
     QLabel *m_downloadStatus = nullptr;
     QProgressBar *m_fileProgress = nullptr;
     QProgressBar *m_totalProgress = nullptr;
-    QTimer *m_progressTimer = nullptr;
 };

@@ -1,20 +1,22 @@
 #include "ui/versioncontrol.h"
 
-#include "net/offthread.h"
 #include "ui/errordisplay.h"
 #include "ui/updatewizard.h"
+#include "update/updatechecker.h"
 
 #include <QLabel>
 #include <cstdio>
 
 VersionControl::VersionControl(QLabel &label, QWidget &window, QString programFile)
-    : QObject(&window), m_label(label), m_window(window), m_programFile(std::move(programFile))
-{}
-
-void VersionControl::setChecking(bool checking)
+    : QObject(&window), m_label(label), m_window(window), m_programFile(std::move(programFile)),
+      m_checker(new UpdateChecker(this))
 {
-    m_checking = checking;
-    m_label.setCursor(checking ? Qt::BusyCursor : Qt::PointingHandCursor);
+    connect(m_checker, &UpdateChecker::finished, this, &VersionControl::answered);
+}
+
+bool VersionControl::isChecking() const
+{
+    return m_checker->isChecking();
 }
 
 void VersionControl::checkAtStart(const ProxySettings &proxy)
@@ -22,42 +24,59 @@ void VersionControl::checkAtStart(const ProxySettings &proxy)
     m_proxy = proxy;
     // The deferred start goes on meanwhile: a slow update server must not hold up the first
     // IP check.
-    setChecking(true);
-    startOffUiThread(
-        this,
-        [source = m_source, proxy](std::atomic_bool &abort) {
-            return checkForUpdate(source, proxy, abort);
-        },
-        [this](const UpdateCheckResult &result) {
-            setChecking(false);
-            // An update file that is not genuine counts as none.
-            m_label.setText(result.status == UpdateStatus::Available
-                                ? QStringLiteral("Neue Programmversion verfügbar")
-                                : QStringLiteral("Programmversion ist aktuell"));
-        });
+    m_startWaits = true;
+    ask();
 }
 
 void VersionControl::click()
 {
-    if (m_checking)
+    if (m_clickWaits)
         return;
-    const QString labelText = m_label.text();
-    m_label.setText(QStringLiteral("Programmversion wird geprüft …"));
-    setChecking(true);
-    const std::optional<UpdateCheckResult> result =
-        runOffUiThread([source = m_source, proxy = m_proxy](std::atomic_bool &abort) {
-            return checkForUpdate(source, proxy, abort);
-        });
-    setChecking(false);
-    m_label.setText(labelText);
-    if (!result)
-        return;
-    if (result->status == UpdateStatus::Rejected) {
+    m_clickWaits = true;
+    if (!m_checker->isChecking()) {
+        m_labelBeforeClick = m_label.text();
+        m_restoreLabel = true;
+        m_label.setText(QStringLiteral("Programmversion wird geprüft …"));
+    }
+    ask();
+}
+
+void VersionControl::ask()
+{
+    m_label.setCursor(Qt::BusyCursor);
+    m_checker->check(m_source, m_proxy);
+}
+
+void VersionControl::answered(const UpdateCheckResult &result)
+{
+    m_label.setCursor(Qt::PointingHandCursor);
+    if (m_restoreLabel) {
+        m_restoreLabel = false;
+        m_label.setText(m_labelBeforeClick);
+    }
+    if (m_startWaits) {
+        m_startWaits = false;
+        // An update file that is not genuine counts as none.
+        m_label.setText(result.status == UpdateStatus::Available
+                            ? QStringLiteral("Neue Programmversion verfügbar")
+                            : QStringLiteral("Programmversion ist aktuell"));
+    }
+    if (m_clickWaits) {
+        m_clickWaits = false;
+        // The message box or the wizard waits for the user: not inside the check's signal.
+        QMetaObject::invokeMethod(
+            this, [this, result] { answerClick(result); }, Qt::QueuedConnection);
+    }
+}
+
+void VersionControl::answerClick(const UpdateCheckResult &result)
+{
+    if (result.status == UpdateStatus::Rejected) {
         // Saying "aktuell" would hide that someone tampers with the update.
-        showInformation(&m_window, result->error);
+        showInformation(&m_window, result.error);
         return;
     }
-    if (result->status != UpdateStatus::Available) {
+    if (result.status != UpdateStatus::Available) {
         showInformation(&m_window, QStringLiteral("Ihre Programmversion ist aktuell"));
         return;
     }

@@ -51,8 +51,18 @@ UpdateCheckResult checkForUpdate(const UpdateSource &source, const ProxySettings
     }
     UpdateCheckResult result;
     result.info = std::move(file.info);
-    const bool newer =
-        compareVersions(result.info.versionParts, *parseVersion(runningVersion())) > 0;
-    result.status = newer ? UpdateStatus::Available : UpdateStatus::Current;
+    if (compareVersions(result.info.versionParts, *parseVersion(runningVersion())) <= 0) {
+        result.status = UpdateStatus::Current;
+        return result;
+    }
+    // A newer version that brings nothing for this platform is no update here: offering it
+    // would open a wizard that can only fail.
+    const auto download = result.info.downloads.constFind(currentPlatform());
+    if (download == result.info.downloads.constEnd()) {
+        result.status = UpdateStatus::NoDownload;
+        return result;
+    }
+    result.download = *download;
+    result.status = UpdateStatus::Available;
     return result;
 }

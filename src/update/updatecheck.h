@@ -25,15 +25,17 @@ enum class UpdateStatus
     NoUpdateFile, // the server answered, but without an update file
     Rejected,     // fetched, but not usable: no key, not genuine, malformed
     Current,      // genuine, and not newer than the running program
-    Available     // genuine and newer
+    NoDownload,   // genuine and newer, but without a download for this platform: no update here
+    Available     // genuine and newer, with a download for this platform
 };
 
 struct UpdateCheckResult
 {
     UpdateStatus status = UpdateStatus::Unreachable;
     UpdateFileProblem problem = UpdateFileProblem::None;
-    QString error; // German, for every status but Current and Available
+    QString error; // German, for Unreachable, NoUpdateFile and Rejected
     UpdateInfo info;
+    UpdateDownload download; // this platform's entry, when Available
 };
 
 // One GET of the update file (user agent "TWebUpdate", the lookup's bounds) and its check.

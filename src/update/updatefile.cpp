@@ -108,12 +108,14 @@ public:
                 trimmed.startsWith(QLatin1Char('#')))
                 continue;
             if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-                const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
+                // "[Download  linux-x86_64]" names the same section as "[Download linux-x86_64]".
+                const QString name = trimmed.mid(1, trimmed.size() - 2).simplified();
                 current = name.toLower();
                 if (sections.byName.contains(current))
-                    return fail(lineNumber, QStringLiteral("Abschnitt [%1] doppelt").arg(name));
+                    return fail(lineNumber,
+                                QStringLiteral("Abschnitt [%1] doppelt").arg(quotedValue(name)));
                 sections.byName.insert(current, {});
-                sections.displayName.insert(current, name);
+                sections.displayName.insert(current, quotedValue(name));
                 continue;
             }
             const qsizetype equals = line.indexOf(QLatin1Char('='));
@@ -182,19 +184,21 @@ public:
             return std::nullopt;
         const std::optional<QList<quint32>> parts = parseVersion(version);
         if (!parts)
-            return fail(QStringLiteral("Version \"%1\" ist keine Versionsnummer").arg(version));
+            return fail(QStringLiteral("Version \"%1\" ist keine Versionsnummer")
+                            .arg(quotedValue(version)));
         info.version = version;
         info.versionParts = *parts;
         info.date = QDate::fromString(date, Qt::ISODate);
         if (!info.date.isValid() || date.size() != 10)
-            return fail(QStringLiteral("Date \"%1\" ist kein Datum (JJJJ-MM-TT)").arg(date));
+            return fail(
+                QStringLiteral("Date \"%1\" ist kein Datum (JJJJ-MM-TT)").arg(quotedValue(date)));
         info.whatsNew = required(*update, QStringLiteral("WhatsNew"));
         info.license = update->value(QStringLiteral("license"));
 
         for (auto it = sections.byName.begin(); it != sections.byName.end(); ++it) {
             if (!it.key().startsWith(downloadPrefix))
                 continue;
-            const QString platform = it.key().mid(downloadPrefix.size()).trimmed();
+            const QString platform = it.key().mid(downloadPrefix.size());
             const QString where = sections.displayName.value(it.key());
             UpdateDownload download;
             download.file = required(*it, QStringLiteral("File"), where);
@@ -202,14 +206,11 @@ public:
             const QString sha256 = required(*it, QStringLiteral("SHA256"), where);
             if (!error.isEmpty())
                 return std::nullopt;
-            if (platform.isEmpty())
-                return fail(QStringLiteral("[%1] nennt keine Plattform").arg(where));
             const std::optional<qint64> bytes = parseSize(size);
             if (!bytes)
                 return fail(QStringLiteral("Size \"%1\" in [%2] ist keine Größe zwischen 1 und "
                                            "%3 Bytes")
-                                .arg(size, where)
-                                .arg(maxPayloadBytes));
+                                .arg(quotedValue(size), where, QString::number(maxPayloadBytes)));
             const std::optional<QByteArray> hash = parseSha256(sha256);
             if (!hash)
                 return fail(QStringLiteral("SHA256 in [%1] ist keine SHA-256-Prüfsumme (64 "
@@ -302,4 +303,13 @@ UpdateFileResult parseUpdateFile(const QByteArray &bytes, const QByteArray &publ
 QString currentPlatform()
 {
     return QStringLiteral("linux-") + QSysInfo::buildCpuArchitecture();
+}
+
+QString quotedValue(const QString &value)
+{
+    constexpr qsizetype most = 40;
+    if (value.size() <= most)
+        return value;
+    const qsizetype cut = value[most - 1].isHighSurrogate() ? most - 1 : most;
+    return value.left(cut) + QChar(0x2026);
 }

@@ -51,3 +51,7 @@ UpdateFileResult parseUpdateFile(const QByteArray &bytes, const QByteArray &publ
 
 // The platform name of this build's download entry, e.g. "linux-x86_64".
 QString currentPlatform();
+
+// A value of the update file as a message quotes it: at most 40 characters, the rest cut off
+// with "…", so that no value is too long to be shown.
+QString quotedValue(const QString &value);

@@ -1,6 +1,7 @@
 #include "update/updateinstall.h"
 
 #include "core/fileio.h"
+#include "core/installplace.h"
 #include "update/signature.h"
 
 #include <QFile>
@@ -9,10 +10,84 @@
 #include <QUrl>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 const QString nothingInstalled = QStringLiteral(" Es wird nichts installiert.");
+
+QString folderOf(const QString &file)
+{
+    return QFileInfo(file).absolutePath();
+}
+
+// The file that the program file stands for: itself, or the end of its symbolic links. A link
+// is followed only when the running user owns it (the kernel's protected-symlinks rule); any
+// other stops the update with a message naming it.
+struct ProgramTarget
+{
+    QString file;
+    QString error; // German, with nothingInstalled; empty when file is found
+};
+
+ProgramTarget programTarget(const QString &programFile)
+{
+    QByteArray path = QFile::encodeName(QFileInfo(programFile).absoluteFilePath());
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info = {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return {QFile::decodeName(path), {}};
+        if (info.st_uid != ::geteuid())
+            return {{},
+                    QStringLiteral("Die Programmdatei \"%1\" ist eine symbolische Verknüpfung, "
+                                   "die nicht Ihnen gehört; ihr wird nicht gefolgt.")
+                            .arg(QFile::decodeName(path)) +
+                        nothingInstalled};
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (length < 0 || length == target.size())
+            break;
+        target.truncate(length);
+        path = target.startsWith('/') ? target : path.left(path.lastIndexOf('/') + 1) + target;
+    }
+    return {
+        {},
+        QStringLiteral("Die Verknüpfung \"%1\" führt zu keiner Programmdatei.").arg(programFile) +
+            nothingInstalled};
+}
+
+// The previous program, kept beside the program file's target until the next start.
+QString oldProgramPath(const QString &targetFile)
+{
+    return folderOf(targetFile) + QStringLiteral("/quilmip.old");
+}
+
+// Where the new program goes, or why it cannot go there.
+ProgramTarget installTarget(const QString &programFile)
+{
+    ProgramTarget target = programTarget(programFile);
+    if (!target.error.isEmpty())
+        return target;
+    for (const QString &folder : {folderOf(programFile), folderOf(target.file)}) {
+        if (isPackageProgramFolder(folder))
+            return {{},
+                    QStringLiteral("Das Programm ist in \"%1\" installiert; diese Installation "
+                                   "wird über die Paketverwaltung aktualisiert.")
+                            .arg(folder) +
+                        nothingInstalled};
+    }
+    const QString folder = folderOf(target.file);
+    QTemporaryFile probe(folder + QStringLiteral("/.quilmip-probe-XXXXXX"));
+    if (!probe.open())
+        return {{},
+                QStringLiteral("Der Programmordner \"%1\" ist nicht beschreibbar (%2). Ein "
+                               "systemweit installiertes Programm wird über die Paketverwaltung "
+                               "aktualisiert.")
+                        .arg(folder, probe.errorString()) +
+                    nothingInstalled};
+    return target;
+}
 } // namespace
 
 QString downloadUrl(const QString &updateFileUrl, const UpdateDownload &download)
@@ -81,47 +156,42 @@ PayloadResult downloadPayload(const QString &url, const UpdateDownload &download
 
 QString programFolderProblem(const QString &programFile)
 {
-    const QString folder = QFileInfo(programFile).absolutePath();
-    QTemporaryFile probe(folder + QStringLiteral("/.quilmip-probe-XXXXXX"));
-    if (probe.open())
-        return {};
-    return QStringLiteral("Der Programmordner \"%1\" ist nicht beschreibbar (%2). Ein systemweit "
-                          "installiertes Programm wird über die Paketverwaltung aktualisiert.")
-               .arg(folder, probe.errorString()) +
-           nothingInstalled;
-}
-
-QString oldProgramPath(const QString &programFile)
-{
-    return QFileInfo(programFile).absolutePath() + QStringLiteral("/quilmip.old");
+    return installTarget(programFile).error;
 }
 
 QString installProgram(const QString &programFile, const QByteArray &payload)
 {
-    const QString problem = programFolderProblem(programFile);
-    if (!problem.isEmpty())
-        return problem;
-    const QString oldPath = oldProgramPath(programFile);
+    const ProgramTarget target = installTarget(programFile);
+    if (!target.error.isEmpty())
+        return target.error;
+    // A link to the program stays as it is; the new program replaces the file it leads to.
+    const QString &file = target.file;
+    const QString oldPath = oldProgramPath(file);
     QFile::remove(oldPath);
     // A hard link keeps the previous program without copying it; a copy where links fail.
-    const QByteArray program = QFile::encodeName(programFile);
+    const QByteArray program = QFile::encodeName(file);
     const QByteArray old = QFile::encodeName(oldPath);
-    if (::link(program.constData(), old.constData()) != 0 && !QFile::copy(programFile, oldPath))
+    if (::link(program.constData(), old.constData()) != 0 && !QFile::copy(file, oldPath))
         return QStringLiteral("Das bisherige Programm kann nicht als \"%1\" aufbewahrt werden.")
                    .arg(oldPath) +
                nothingInstalled;
 
     int errnum = 0;
-    if (!writeFileAtomically(programFile, payload, FileAccess::Default, errnum)) {
+    if (!writeFileAtomically(file, payload, FileAccess::Default, errnum)) {
         QFile::remove(oldPath);
-        return QStringLiteral("Das neue Programm kann nicht nach \"%1\" geschrieben werden. %2")
-                   .arg(programFile, systemErrorText(errnum)) +
+        return QStringLiteral("Das neue Programm kann nicht nach \"%1\" geschrieben werden (%2).")
+                   .arg(file, systemErrorText(errnum)) +
                nothingInstalled;
     }
     return {};
 }
 
-void removeOldProgram(const QString &programFile)
+void removeUpdateLeftovers(const QString &programFile)
 {
-    QFile::remove(oldProgramPath(programFile));
+    const ProgramTarget target = programTarget(programFile);
+    // An installed program is never updated in its place: nothing there is ours.
+    if (!target.error.isEmpty() || isPackageProgramFolder(folderOf(target.file)))
+        return;
+    QFile::remove(oldProgramPath(target.file));
+    removeStaleTempFiles(target.file);
 }

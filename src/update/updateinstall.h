@@ -25,17 +25,19 @@ PayloadResult downloadPayload(const QString &url, const UpdateDownload &download
                               const std::function<void(qint64, qint64)> &onProgress,
                               const std::atomic_bool &abort);
 
-// Why the folder of the program file cannot take a new program file; empty when it can.
+// Why the program file cannot be replaced by a new one, in German; empty when it can. Refused: a
+// program in the program folder of an installation (isPackageProgramFolder), which the package
+// manager updates; a symbolic link that the running user does not own; a folder that the user
+// cannot write.
 QString programFolderProblem(const QString &programFile);
 
-// The previous program file, kept beside the new one until the next start.
-QString oldProgramPath(const QString &programFile);
-
 // Replaces the program file by the payload: the new file is written beside it and renamed over
-// it, so that the program file is always whole; the previous one is kept as "quilmip.old".
-// Returns the German error, empty on success; on failure the program file is untouched and no
-// file of the attempt is left.
+// it, so that the program file is always whole; the previous one is kept as "quilmip.old". A
+// program file that is a symbolic link stays a link: the file it leads to is replaced, and
+// "quilmip.old" lies beside that file. Returns the German error, empty on success; on failure
+// the program file is untouched and no file of the attempt is left.
 QString installProgram(const QString &programFile, const QByteArray &payload);
 
-// Removes the previous program file left by an update.
-void removeOldProgram(const QString &programFile);
+// At start, while no update can run: removes what an update leaves beside the program file, the
+// previous program and the temporary file of an install that was killed halfway.
+void removeUpdateLeftovers(const QString &programFile);

@@ -29,7 +29,7 @@ ProgramRun::~ProgramRun()
 bool ProgramRun::installBinary()
 {
     // A copy, because the program folder is the folder of the program file.
-    const QString binary = programFile(QStringLiteral("quilmip"));
+    const QString binary = programFile(m_programName);
     return QFile::exists(binary) || QFile::copy(TestPaths::programBinary(), binary);
 }
 
@@ -70,7 +70,7 @@ bool ProgramRun::start()
 {
     if (!installBinary())
         return false;
-    const QString binary = programFile(QStringLiteral("quilmip"));
+    const QString binary = programFile(m_programName);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), homeFolder());

@@ -13,6 +13,9 @@ public:
     explicit ProgramRun(const ProgramRun *sameUserAs = nullptr);
     ~ProgramRun();
 
+    // The name of the program file in its folder; "quilmip" unless set before the first start.
+    void setProgramName(const QString &name) { m_programName = name; }
+
     QString programFolder() const { return m_programDir.path(); }
     QString programFile(const QString &name) const { return m_programDir.filePath(name); }
     QString homeFolder() const { return m_home; }
@@ -50,4 +53,5 @@ private:
     QProcess m_process;
     QByteArray m_stderr;
     QString m_runAsUser; // empty: the test's own user
+    QString m_programName = QStringLiteral("quilmip");
 };

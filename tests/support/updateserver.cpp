@@ -62,14 +62,14 @@ QByteArray UpdateKey::sign(const QByteArray &unsigned_, QString &error, const QS
 }
 
 QByteArray updateFileText(const QString &version, const QString &file, const QString &whatsNew,
-                          const QString &license, const QString &extraDownload)
+                          const QString &license, const QString &extraDownload,
+                          const QString &platform)
 {
     QString text = QStringLiteral("[Update]\nVersion=%1\nDate=2026-12-12\nWhatsNew=%2\n")
                        .arg(version, whatsNew);
     if (!license.isEmpty())
         text += QStringLiteral("License=%1\n").arg(license);
-    text +=
-        QStringLiteral("\n[Download %1]\nFile=%2\n%3").arg(currentPlatform(), file, extraDownload);
+    text += QStringLiteral("\n[Download %1]\nFile=%2\n%3").arg(platform, file, extraDownload);
     return text.toUtf8();
 }
 
@@ -79,16 +79,16 @@ QString UpdateServer::fileUrl() const
 }
 
 bool UpdateServer::publish(const UpdateKey &key, const QString &version, const QByteArray &payload,
-                           QString &error, const QString &license)
+                           QString &error, const QString &license, const QString &platform)
 {
     const QString name = QStringLiteral("quilmip-%1").arg(version);
     if (!writeFile(QDir(secureFolder()).filePath(name), payload)) {
         error = QStringLiteral("cannot write the payload");
         return false;
     }
-    return !key.sign(
-                   updateFileText(version, name, QStringLiteral("Neu in %1").arg(version), license),
-                   error, secureFolder())
+    return !key.sign(updateFileText(version, name, QStringLiteral("Neu in %1").arg(version),
+                                    license, {}, platform),
+                     error, secureFolder())
                 .isEmpty();
 }
 
@@ -100,6 +100,15 @@ bool UpdateServer::publishRaw(const QByteArray &updateFile)
 int UpdateServer::updateFileRequests() const
 {
     return int(readFile(filePath(QStringLiteral("requests.log"))).count('\n'));
+}
+
+void UpdateServer::setHeld(bool held)
+{
+    const QString hold = filePath(QStringLiteral("hold"));
+    if (held)
+        writeFile(hold, {});
+    else
+        QFile::remove(hold);
 }
 
 ServerProcess::Command UpdateServer::prepare(quint16 port)

@@ -40,7 +40,8 @@ struct WindowFixture
         session.reset();
         session = std::make_unique<Session>(programFolder.isEmpty() ? appPath() : programFolder,
                                             dataPath(), connection, lookup, channels);
-        window = std::make_unique<MainWindow>(*session);
+        // Never the test program itself: an update test replaces this file.
+        window = std::make_unique<MainWindow>(*session, appPath() + QStringLiteral("quilmip"));
         window->versionControl().setSource(updateSource);
         window->show();
     }
