@@ -109,6 +109,8 @@ private slots:
     void retryKeepsSince();
     void failureLogLineIsOneLine_data();
     void failureLogLineIsOneLine();
+    void unknownSecurityRefused_data();
+    void unknownSecurityRefused();
 };
 
 void TestNotificationRun::guardRefusesShortAddressSilently_data()
@@ -373,6 +375,43 @@ void TestNotificationRun::failureLogLineIsOneLine()
     f.channels.ftpError = reply;
     QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
     QCOMPARE(f.view.log, QStringList{QStringLiteral(" Benachrichtigung fehlgeschlagen: ") + shown});
+}
+
+void TestNotificationRun::unknownSecurityRefused_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("upload") << "FTP"
+                            << "FTP/Security";
+    QTest::newRow("e-mail") << "E-Mail"
+                            << "EMAIL/Security";
+}
+
+// A security the settings file holds but this version does not know refuses the channel before
+// it reaches its server, naming the key.
+void TestNotificationRun::unknownSecurityRefused()
+{
+    QFETCH(QString, channel);
+    QFETCH(QString, key);
+    Settings settings;
+    settings.emailSecurity = UnknownChoice;
+    settings.ftpSecurity = UnknownChoice;
+    for (const std::unique_ptr<NotificationChannel> &each : standardChannels(settings)) {
+        if (each->name() != channel)
+            continue;
+        try {
+            each->deliver({QStringLiteral("203.0.113.7"), QStringLiteral("/nonexistent/IP.txt"),
+                           QDateTime::currentDateTime()});
+            QFAIL("the channel must refuse");
+        } catch (const AppError &error) {
+            QCOMPARE(error.message(),
+                     QStringLiteral("Die Verbindungssicherheit in \"%1\" ist unbekannt. Bitte "
+                                    "wählen Sie sie in den Einstellungen aus.")
+                         .arg(key));
+        }
+        return;
+    }
+    QFAIL("no such channel");
 }
 
 QTEST_GUILESS_MAIN(TestNotificationRun)

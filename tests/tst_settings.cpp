@@ -158,6 +158,7 @@ private slots:
     void readsHandEditedFile_data();
     void readsHandEditedFile();
     void fileWithoutPortAndSecurity();
+    void unknownSecurityIsKept();
     void takeOver_data();
     void takeOver();
     void takeOverSkipsTheSettingsFileItself();
@@ -348,8 +349,7 @@ void TestSettings::readsHandEditedFile_data()
     QTest::newRow("older list with a backslash")
         << QByteArray("[EMAIL]\r\nRec=a\\b@example.org\r\n")
         << with(&Settings::emailRec, QStringLiteral("a\\b@example.org"));
-    // Ports and security choices outside their ranges read as the defaults: port 25 or 21,
-    // no encryption.
+    // Ports outside their range read as the defaults, 25 or 21.
     const struct
     {
         const char *name;
@@ -359,11 +359,26 @@ void TestSettings::readsHandEditedFile_data()
         {"port 65536", "[EMAIL]\r\nPort=65536\r\n[FTP]\r\nPort=65536\r\n"},
         {"negative port", "[EMAIL]\r\nPort=-587\r\n[FTP]\r\nPort=-21\r\n"},
         {"port as a name", "[EMAIL]\r\nPort=smtp\r\n[FTP]\r\nPort=ftp\r\n"},
-        {"security beyond the choices", "[EMAIL]\r\nSecurity=3\r\n[FTP]\r\nSecurity=2\r\n"},
-        {"negative security", "[EMAIL]\r\nSecurity=-1\r\n[FTP]\r\nSecurity=-1\r\n"},
+        {"empty security", "[EMAIL]\r\nSecurity=\r\n[FTP]\r\nSecurity= \r\n"},
     };
     for (const auto &[name, lines] : outOfRange)
         QTest::newRow(name) << lines << Settings();
+    // A security this version does not know must not read as plain text, which would send the
+    // password in clear.
+    const struct
+    {
+        const char *name;
+        QByteArray lines;
+    } unknownSecurity[] = {
+        {"security beyond the choices", "[EMAIL]\r\nSecurity=3\r\n[FTP]\r\nSecurity=2\r\n"},
+        {"negative security", "[EMAIL]\r\nSecurity=-1\r\n[FTP]\r\nSecurity=-1\r\n"},
+        {"security as a word", "[EMAIL]\r\nSecurity=TLS\r\n[FTP]\r\nSecurity=FTPS\r\n"},
+    };
+    for (const auto &[name, lines] : unknownSecurity) {
+        Settings unknown = with(&Settings::emailSecurity, UnknownChoice);
+        unknown.ftpSecurity = UnknownChoice;
+        QTest::newRow(name) << lines << unknown;
+    }
     QTest::newRow("highest port and security")
         << QByteArray("[EMAIL]\r\nPort=65535\r\nSecurity=2\r\n[FTP]\r\nPort=1\r\n") << [] {
                Settings s = with(&Settings::emailPort, 65535);
@@ -382,6 +397,25 @@ void TestSettings::readsHandEditedFile()
 
     writeBytes(m_iniPath, file);
     QCOMPARE(loadSettings(IniFile(m_iniPath, AnsiCodec("UTF-8"))), expected);
+}
+
+// Until the user chooses a security, the file keeps the one this version does not know.
+void TestSettings::unknownSecurityIsKept()
+{
+    const QByteArray file = "[EMAIL]\r\nSecurity=TLS\r\n[FTP]\r\nSecurity=7\r\n";
+    writeBytes(m_iniPath, file);
+    IniFile ini(m_iniPath, AnsiCodec("UTF-8"));
+    Settings settings = loadSettings(ini);
+    saveSettings(ini, settings);
+    QByteArrayList kept;
+    for (const QByteArray &line : fileLines(m_iniPath))
+        if (line.startsWith("Security="))
+            kept << line;
+    QCOMPARE(kept, (QByteArrayList{"Security=TLS\r", "Security=7\r"}));
+
+    settings.ftpSecurity = 1;
+    saveSettings(ini, settings);
+    QVERIFY(readBytes(m_iniPath).contains("[FTP]\r\nSecurity=1\r\n"));
 }
 
 // A file written before the port and security keys existed reads as plain SMTP on 25 and plain

@@ -76,6 +76,7 @@ private slots:
     void fieldsComeBackAfterClose();
     void choiceFillsUsualPort_data();
     void choiceFillsUsualPort();
+    void unknownSecurityShowsNoChoice();
     void accentColourIsStoredAtOnce();
     void senderNameComesFromTheDatabase();
     void unwritableSettingsFileStillSavesLogBook();
@@ -202,6 +203,27 @@ void TestSettingsWindow::choiceFillsUsualPort()
         box->setCurrentIndex(entries.at(i));
         QCOMPARE(port->value(), ports.at(i));
     }
+}
+
+// A security the file holds but this version does not know: nothing chosen on the page, the
+// upload refused with the reason, and the stored value kept until the user chooses one.
+void TestSettingsWindow::unknownSecurityShowsNoChoice()
+{
+    WindowFixture p;
+    writeBytes(p.dataPath() + QStringLiteral("QuilmIP.INI"),
+               "[FTP]\r\nactive=1\r\nSecurity=5\r\n[EMAIL]\r\nSecurity=1\r\n");
+    p.start();
+    QVERIFY(p.waitForDeferredStart());
+    QCOMPARE(p.field<QComboBox>("cbftpsecurity")->currentIndex(), -1);
+    QCOMPARE(p.field<QComboBox>("cbEmailSecurity")->currentIndex(), 1);
+    p.field<QPushButton>("AdvMetroTile6")->click(); // "jetzt benachrichtigen"
+    QVERIFY2(p.logLines().constLast().endsWith(
+                 QStringLiteral(" Benachrichtigung fehlgeschlagen: Die Verbindungssicherheit in "
+                                "\"FTP/Security\" ist unbekannt. Bitte wählen Sie sie in den "
+                                "Einstellungen aus.")),
+             qPrintable(p.logLines().constLast()));
+    closeWindow(p);
+    QVERIFY(readBytes(p.dataPath() + QStringLiteral("QuilmIP.INI")).contains("Security=5\r\n"));
 }
 
 void TestSettingsWindow::accentColourIsStoredAtOnce()

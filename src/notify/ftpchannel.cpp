@@ -1,6 +1,7 @@
 #include "notify/ftpchannel.h"
 
-FtpChannel::FtpChannel(const Settings &settings) : m_enabled(settings.ftpActive)
+FtpChannel::FtpChannel(const Settings &settings)
+    : m_enabled(settings.ftpActive), m_security(settings.ftpSecurity)
 {
     m_upload.host = settings.ftpHost;
     m_upload.user = settings.ftpUser;
@@ -12,6 +13,7 @@ FtpChannel::FtpChannel(const Settings &settings) : m_enabled(settings.ftpActive)
 
 void FtpChannel::deliver(const Notice &notice)
 {
+    requireKnownSecurity(m_security, QStringLiteral("FTP/Security"));
     FtpSettings upload = m_upload;
     upload.sourcePath = notice.addressFile;
     publishFile(upload);

@@ -16,5 +16,6 @@ public:
 
 private:
     bool m_enabled;
+    qint32 m_security;
     FtpSettings m_upload;
 };

@@ -3,8 +3,9 @@
 #include "notify/mailmessage.h"
 
 MailChannel::MailChannel(const Settings &settings)
-    : m_enabled(settings.emailActive), m_senderName(settings.emailName),
-      m_senderAddress(settings.emailAdresse), m_recipients(settings.emailRec)
+    : m_enabled(settings.emailActive), m_security(settings.emailSecurity),
+      m_senderName(settings.emailName), m_senderAddress(settings.emailAdresse),
+      m_recipients(settings.emailRec)
 {
     m_server.host = settings.emailServer;
     m_server.port = quint16(settings.emailPort);
@@ -16,6 +17,7 @@ MailChannel::MailChannel(const Settings &settings)
 
 void MailChannel::deliver(const Notice &notice)
 {
+    requireKnownSecurity(m_security, QStringLiteral("EMAIL/Security"));
     sendNotice(m_server, composeNotice(m_senderName, m_senderAddress, m_recipients, notice.address,
                                        notice.time));
 }

@@ -16,6 +16,7 @@ public:
 
 private:
     bool m_enabled;
+    qint32 m_security;
     QString m_senderName;
     QString m_senderAddress;
     QString m_recipients;

@@ -1,7 +1,16 @@
 #include "notify/notificationchannel.h"
 
+#include "core/apperror.h"
 #include "notify/ftpchannel.h"
 #include "notify/mailchannel.h"
+
+void requireKnownSecurity(qint32 security, const QString &key)
+{
+    if (security == UnknownChoice)
+        throw AppError(QStringLiteral("Die Verbindungssicherheit in \"%1\" ist unbekannt. Bitte "
+                                      "wählen Sie sie in den Einstellungen aus.")
+                           .arg(key));
+}
 
 ChannelList standardChannels(const Settings &settings)
 {

@@ -37,5 +37,9 @@ using ChannelList = std::vector<std::unique_ptr<NotificationChannel>>;
 // Builds the channels of a run, in the order they deliver, from the settings of that moment.
 using ChannelFactory = std::function<ChannelList(const Settings &settings)>;
 
+// A connection security the settings file holds but this version does not know must not become
+// plain text, which would send the password in clear: throws AppError naming the key.
+void requireKnownSecurity(qint32 security, const QString &key);
+
 // The upload of IP.txt by FTP, then the e-mail.
 ChannelList standardChannels(const Settings &settings);

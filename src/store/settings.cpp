@@ -39,11 +39,13 @@ enum class Use
     SaveOnly
 };
 
-// The values a number may take; any other reads as the default.
+// The values a number may take; any other reads as the default, or for a choice that must not
+// fall back silently (a connection's security) as UnknownChoice.
 struct Range
 {
     qint32 low = std::numeric_limits<qint32>::min();
     qint32 high = std::numeric_limits<qint32>::max();
+    bool unknownIsKept = false;
 };
 
 struct Key
@@ -75,14 +77,14 @@ const Key keyTable[] = {
     {"EMAIL", "Authent", &Settings::emailAuthent},
     {"EMAIL", "Rec", &Settings::emailRec, Form::Lines},
     {"EMAIL", "Port", &Settings::emailPort, Form::Plain, Use::LoadAndSave, portRange},
-    {"EMAIL", "Security", &Settings::emailSecurity, Form::Plain, Use::LoadAndSave, {0, 2}},
+    {"EMAIL", "Security", &Settings::emailSecurity, Form::Plain, Use::LoadAndSave, {0, 2, true}},
     {"FTP", "active", &Settings::ftpActive},
     {"FTP", "Host", &Settings::ftpHost},
     {"FTP", "User", &Settings::ftpUser},
     {"FTP", "Password", &Settings::ftpPassword, Form::Password},
     {"FTP", "Target", &Settings::ftpTarget},
     {"FTP", "Port", &Settings::ftpPort, Form::Plain, Use::LoadAndSave, portRange},
-    {"FTP", "Security", &Settings::ftpSecurity, Form::Plain, Use::LoadAndSave, {0, 1}},
+    {"FTP", "Security", &Settings::ftpSecurity, Form::Plain, Use::LoadAndSave, {0, 1, true}},
     {"IP", "aktuelleIP", &Settings::oldIP, Form::Plain, Use::SaveOnly},
     {"IP", "letzteAenderung", &Settings::letzteAenderung},
     {"PS", "Server", &Settings::proxyServer},
@@ -157,6 +159,20 @@ QString fieldText(const QString &stored, Form form, bool passwordsScrambled)
     return stored;
 }
 
+qint32 readNumber(const IniDocument &ini, const QString &section, const QString &name,
+                  qint32 fallback, const Range &range)
+{
+    const qint32 value = ini.ReadInteger(section, name, 0);
+    // Only a value that is no number gives each default back.
+    const bool isNumber = value == ini.ReadInteger(section, name, 1);
+    if (isNumber && value >= range.low && value <= range.high)
+        return value;
+    // A missing or empty value is the default; any other text a choice we do not know.
+    if (range.unknownIsKept && !ini.ReadString(section, name, QString()).trimmed().isEmpty())
+        return UnknownChoice;
+    return fallback;
+}
+
 // The default of a password applies to the stored text: an older file without FTP/Password
 // therefore gives "KENNCODE" itself.
 void readKeys(const IniDocument &ini, Settings &settings, bool passwordsScrambled)
@@ -174,11 +190,9 @@ void readKeys(const IniDocument &ini, Settings &settings, bool passwordsScramble
                 using T = std::remove_cvref_t<decltype(value)>;
                 if constexpr (std::is_same_v<T, bool>)
                     value = ini.ReadBool(section, name, fallback);
-                else if constexpr (std::is_same_v<T, qint32>) {
-                    value = ini.ReadInteger(section, name, fallback);
-                    if (value < key.range.low || value > key.range.high)
-                        value = fallback;
-                } else
+                else if constexpr (std::is_same_v<T, qint32>)
+                    value = readNumber(ini, section, name, fallback, key.range);
+                else
                     value = fieldText(ini.ReadString(section, name, storedText(fallback, key.form)),
                                       key.form, passwordsScrambled);
             },
@@ -202,9 +216,11 @@ void writeKeys(IniDocument &ini, const Settings &settings)
                 using T = std::remove_cvref_t<decltype(value)>;
                 if constexpr (std::is_same_v<T, bool>)
                     ini.WriteBool(section, name, value);
-                else if constexpr (std::is_same_v<T, qint32>)
-                    ini.WriteInteger(section, name, value);
-                else {
+                else if constexpr (std::is_same_v<T, qint32>) {
+                    // Not chosen since: the file keeps what it holds.
+                    if (!(key.range.unknownIsKept && value == UnknownChoice))
+                        ini.WriteInteger(section, name, value);
+                } else {
                     const QString stored = storedText(value, key.form);
                     if (key.use == Use::LoadAndSaveWhenChosen && !ini.hasKey(section, name) &&
                         stored == storedText(defaults.*member, key.form))

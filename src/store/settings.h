@@ -23,6 +23,10 @@ QString userFilesPath(const QString &appPath, const QString &dataPath);
 // The path of SettingsIni: dataPath + "QuilmIP.INI".
 QString settingsIniPath(const QString &dataPath);
 
+// A choice whose stored value is none that this version knows (a connection's security): the
+// channel refuses to run, the page shows nothing chosen, and a save keeps the stored value.
+inline constexpr qint32 UnknownChoice = -1;
+
 // The settings as the main window's fields hold them; the defaults are those of a missing file.
 // Each member names its key (section/key) and its field.
 struct Settings
@@ -49,7 +53,7 @@ struct Settings
     bool emailAuthent = true; // EMAIL/Authent: CheckBox5
     QString emailRec;         // EMAIL/Rec: edtemailrec, its whole text, line breaks included
     qint32 emailPort = 25;    // EMAIL/Port: edtEmailPort, 1..65535
-    qint32 emailSecurity = 0; // EMAIL/Security: cbEmailSecurity, MailSecurity 0..2
+    qint32 emailSecurity = 0; // EMAIL/Security: cbEmailSecurity, MailSecurity 0..2 or UnknownChoice
 
     bool ftpActive = false; // FTP/active: CheckBox4
     QString ftpHost;        // FTP/Host: edtftphost; default the maker's web host
@@ -57,7 +61,7 @@ struct Settings
     QString ftpPassword; // FTP/Password: edtftppassword; default "KENNCODE" unscrambled
     QString ftpTarget = QStringLiteral("/IP/IP.txt"); // FTP/Target: edtftptarget
     qint32 ftpPort = 21;                              // FTP/Port: edtftpport, 1..65535
-    qint32 ftpSecurity = 0; // FTP/Security: cbftpsecurity, FtpSecurity 0..1
+    qint32 ftpSecurity = 0; // FTP/Security: cbftpsecurity, FtpSecurity 0..1 or UnknownChoice
 
     QString letzteAenderung; // IP/letzteAenderung: caption of lblseit
 
