@@ -7,6 +7,7 @@
 #include "notify/ftpchannel.h"
 #include "notify/mailchannel.h"
 #include "notify/notificationrun.h"
+#include "notify/webcallhold.h"
 #include "support/ftpserver.h"
 #include "support/smtpserver.h"
 #include "support/testcertificates.h"
@@ -55,6 +56,7 @@ class View : public NotificationView
 public:
     View(LogBook &log, bool encrypted) : m_log(log), m_encrypted(encrypted) {}
     QString currentAddress() const override { return QStringLiteral("203.0.113.7"); }
+    QString previousAddress() const override { return QStringLiteral("198.51.100.1"); }
     void setPreviousAddress(const QString &) override {}
     void setSince(const QString &) override {}
     Settings settings() const override { return localSettings(m_encrypted); }
@@ -75,7 +77,10 @@ void notificationRun(benchmark::State &state)
     for (int i = 0; i < 1000; ++i)
         log.append(QStringLiteral(" IP: 203.0.113.7"));
     View view(log, state.range(0) != 0);
-    NotificationRun run(view, standardChannels, folder.path() + QLatin1Char('/'));
+    WebCallHold hold;
+    NotificationRun run(
+        view, [&hold](const Settings &settings) { return standardChannels(settings, hold); },
+        folder.path() + QLatin1Char('/'));
     for (auto _ : state)
         run.execute();
 }

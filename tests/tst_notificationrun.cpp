@@ -19,6 +19,7 @@ public:
     int saves = 0;
 
     QString currentAddress() const override { return address; }
+    QString previousAddress() const override { return previous; }
     void setPreviousAddress(const QString &value) override { previous = value; }
     void setSince(const QString &stamp) override { since = stamp; }
     Settings settings() const override

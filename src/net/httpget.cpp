@@ -103,8 +103,14 @@ HttpResponse get(const HttpRequest &request, const std::atomic_bool &abort)
     CURL *const handle = easy.get();
     transfer.handle = handle;
 
+    QList<QByteArray> headerLines = request.headers;
+    if (!request.body.isEmpty()) {
+        headerLines << "Content-Type: " + request.contentType;
+        // No wait for a "100 Continue" that a simple server never sends.
+        headerLines << "Expect:";
+    }
     std::unique_ptr<curl_slist, SlistDeleter> headers;
-    for (const QByteArray &header : request.headers) {
+    for (const QByteArray &header : headerLines) {
         curl_slist *list = curl_slist_append(headers.get(), header.constData());
         if (!list)
             throw std::bad_alloc();
@@ -116,16 +122,31 @@ HttpResponse get(const HttpRequest &request, const std::atomic_bool &abort)
     const QByteArray proxyServer = request.proxy.server.toUtf8();
     const QByteArray proxyUser = request.proxy.user.toUtf8();
     const QByteArray proxyPassword = request.proxy.password.toUtf8();
+    const QByteArray user = request.user.toUtf8();
+    const QByteArray password = request.password.toUtf8();
     char curlText[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(handle, CURLOPT_URL, address.constData());
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    if (request.body.isEmpty()) {
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.constData());
+    }
+    if (!user.isEmpty()) {
+        curl_easy_setopt(handle, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(handle, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(handle, CURLOPT_PASSWORD, password.constData());
+    }
     curl_easy_setopt(handle, CURLOPT_USERAGENT, request.userAgent.constData());
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR,
+                     request.httpsRedirectsOnly ? "https" : "http,https");
+    if (request.httpsRedirectsOnly)
+        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 3L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, curlText);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,

@@ -34,6 +34,16 @@ struct HttpRequest
     // variables in charge. A user name is sent to the proxy as its credentials.
     ProxySettings proxy;
     HttpLimits limits;
+    // Not empty: a POST of these bytes with this content type instead of the GET.
+    QByteArray body;
+    QByteArray contentType;
+    // HTTP Basic authentication with the server; an empty user sends none. libcurl keeps it from
+    // any other host a redirect leads to.
+    QString user;
+    QString password;
+    // Redirects lead only to https, and at most 3 of them: a token in the address must not
+    // travel in the clear.
+    bool httpsRedirectsOnly = false;
     // Called on the worker thread as bytes arrive; total is 0 while unknown.
     std::function<void(qint64 received, qint64 total)> onProgress;
 };
@@ -46,7 +56,7 @@ struct HttpResponse
     QString error; // why the transfer failed, in German; empty when it completed
 };
 
-// One GET. Blocks; meant for a worker thread. Polls the abort flag at least every 100 ms.
-// HTTPS certificates are checked against the system's store, or the file named by
-// SSL_CERT_FILE when that is set.
+// One GET, or a POST when the request carries a body. Blocks; meant for a worker thread. Polls the
+// abort flag at least every 100 ms. HTTPS certificates are checked against the system's store, or
+// the file named by SSL_CERT_FILE when that is set.
 HttpResponse httpGet(const HttpRequest &request, const std::atomic_bool &abort);
