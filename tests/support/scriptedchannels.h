@@ -33,10 +33,12 @@ private:
 };
 
 // The standard channels delivering through the script; without one, silently: with the channel
-// boxes ticked the program still reaches no server.
-inline ChannelFactory scriptedChannels(ScriptedChannel::Script script = {})
+// boxes ticked the program still reaches no server. The web call asks hold whether it may retry.
+inline ChannelFactory
+scriptedChannels(ScriptedChannel::Script script = {},
+                 std::shared_ptr<WebCallHold> hold = std::make_shared<WebCallHold>())
 {
-    return [script, hold = std::make_shared<WebCallHold>()](const Settings &settings) {
+    return [script, hold](const Settings &settings) {
         ChannelList channels;
         for (std::unique_ptr<NotificationChannel> &real : standardChannels(settings, *hold))
             channels.push_back(std::make_unique<ScriptedChannel>(std::move(real), script));
