@@ -131,6 +131,7 @@ private slots:
     void retryDeliversWhatTheFailedRunLeft_data();
     void retryDeliversWhatTheFailedRunLeft();
     void retryWaitsWhileTheChannelIsHeld();
+    void userRequestWaitingForARunStaysTheUsers();
     void failureLogLineIsOneLine_data();
     void failureLogLineIsOneLine();
 };
@@ -443,6 +444,22 @@ void TestNotificationRun::retryWaitsWhileTheChannelIsHeld()
     f.channels.ftpFails = true;
     QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute({}, NotificationTrigger::User));
     QVERIFY(f.run.retryDue());
+}
+
+// "jetzt benachrichtigen" pressed during a check's run: the run that follows is the user's, and
+// a held web call goes ahead in it.
+void TestNotificationRun::userRequestWaitingForARunStaysTheUsers()
+{
+    Fixture f;
+    f.view.mail = false;
+    f.channels.duringUpload = [&] {
+        if (f.channels.calls.size() == 1)
+            f.run.execute({}, NotificationTrigger::User);
+    };
+    f.run.execute();
+    QTRY_COMPARE(f.channels.notices.size(), 2);
+    QVERIFY(!f.channels.notices[0].requestedByUser);
+    QVERIFY(f.channels.notices[1].requestedByUser);
 }
 
 void TestNotificationRun::failureLogLineIsOneLine_data()
