@@ -1,5 +1,6 @@
 // One whole notification run (IP.txt, FTP upload, e-mail, log book save) against the local
-// servers, in plain text and over STARTTLS and explicit FTPS. Wall time is the run as the user
+// servers, in plain text and over STARTTLS and explicit FTPS, without and with the web call
+// (a POST over HTTPS). Wall time is the run as the user
 // waits for it; process CPU time is the program's own work in it (the rest is waiting for the
 // servers, whose CPU time is not counted).
 #include "log/logbook.h"
@@ -7,10 +8,13 @@
 #include "notify/ftpchannel.h"
 #include "notify/mailchannel.h"
 #include "notify/notificationrun.h"
+#include "notify/webcallchannel.h"
+#include "notify/webcallhold.h"
 #include "support/ftpserver.h"
 #include "support/smtpserver.h"
 #include "support/testcertificates.h"
 #include "support/textmemo.h"
+#include "support/webcallserver.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,9 +26,10 @@ SmtpServer *smtpServer = nullptr;
 SmtpServer *startTlsServer = nullptr;
 FtpServer *ftpServer = nullptr;
 FtpServer *ftpsServer = nullptr;
+WebCallServer *webServer = nullptr;
 
-// The settings of a user whose FTP and mail servers are the local ones.
-Settings localSettings(bool encrypted)
+// The settings of a user whose FTP and mail servers and web call receiver are the local ones.
+Settings localSettings(bool encrypted, bool web = false)
 {
     Settings settings;
     settings.ftpActive = true;
@@ -42,6 +47,10 @@ Settings localSettings(bool encrypted)
     settings.emailName = QStringLiteral("Anna Beispiel");
     settings.emailAdresse = QStringLiteral("quilmip@beispiel.example");
     settings.emailRec = QStringLiteral("bernd@beispiel.example");
+    settings.webActive = web;
+    settings.webUrl = webServer->url(QStringLiteral("push?ip={IP}"));
+    settings.webBody = QStringLiteral("{\"ip\": \"{IP}\", \"vorher\": \"{ALTE_IP}\"}");
+    settings.webContentType = QStringLiteral("application/json");
     return settings;
 }
 
@@ -53,11 +62,12 @@ Notice notice(const QString &addressFile = {})
 class View : public NotificationView
 {
 public:
-    View(LogBook &log, bool encrypted) : m_log(log), m_encrypted(encrypted) {}
+    View(LogBook &log, bool encrypted, bool web) : m_log(log), m_encrypted(encrypted), m_web(web) {}
     QString currentAddress() const override { return QStringLiteral("203.0.113.7"); }
+    QString previousAddress() const override { return QStringLiteral("198.51.100.1"); }
     void setPreviousAddress(const QString &) override {}
     void setSince(const QString &) override {}
-    Settings settings() const override { return localSettings(m_encrypted); }
+    Settings settings() const override { return localSettings(m_encrypted, m_web); }
     void appendLog(const QString &text) override { m_log.append(text); }
     void saveLog() override { m_log.save(); }
     void setNotificationRunning(bool) override {}
@@ -65,6 +75,7 @@ public:
 private:
     LogBook &m_log;
     bool m_encrypted;
+    bool m_web;
 };
 
 void notificationRun(benchmark::State &state)
@@ -74,16 +85,22 @@ void notificationRun(benchmark::State &state)
     LogBook log(memo, folder.filePath(QStringLiteral("QuilmIP.txt")));
     for (int i = 0; i < 1000; ++i)
         log.append(QStringLiteral(" IP: 203.0.113.7"));
-    View view(log, state.range(0) != 0);
-    NotificationRun run(view, standardChannels, folder.path() + QLatin1Char('/'));
+    View view(log, state.range(0) != 0, state.range(1) != 0);
+    WebCallHold hold;
+    NotificationRun run(
+        view, [&hold](const Settings &settings) { return standardChannels(settings, hold); },
+        folder.path() + QLatin1Char('/'));
     for (auto _ : state)
         run.execute();
 }
-// 0: plain SMTP and FTP; 1: STARTTLS and explicit FTPS.
+// tls 0: plain SMTP and FTP; 1: STARTTLS and explicit FTPS. web 1: the web call over HTTPS after
+// them.
 BENCHMARK(notificationRun)
-    ->ArgName("tls")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"tls", "web"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
@@ -124,6 +141,15 @@ BENCHMARK(uploadAlone)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+void webCallAlone(benchmark::State &state)
+{
+    WebCallHold hold;
+    WebCallChannel channel(localSettings(true, true), hold);
+    for (auto _ : state)
+        channel.deliver(notice());
+}
+BENCHMARK(webCallAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 } // namespace
 
 int main(int argc, char **argv)
@@ -140,9 +166,12 @@ int main(int argc, char **argv)
     FtpServer ftp;
     FtpServer ftps(FtpServer::Security::ExplicitTls);
     ftps.useCertificate(pem);
+    WebCallServer web;
+    web.useTls(pem, pem);
     if (!startTls.configure({}, {pem, true}) || !smtp.start() || !startTls.start() ||
-        !ftp.start() || !ftps.start())
+        !ftp.start() || !ftps.start() || !web.start())
         return 1;
+    webServer = &web;
     smtpServer = &smtp;
     startTlsServer = &startTls;
     ftpServer = &ftp;

@@ -7,7 +7,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -54,5 +58,18 @@ int main(int argc, char *argv[])
         if (!window.grab().save(output.filePath(QLatin1String(shot.file))))
             return 1;
     }
-    return 0;
+
+    // The web call's group as a user begins to fill it in: a template chosen, the password hidden.
+    window.setcolors(defaultAccentValue);
+    window.findChild<QAction *>(QStringLiteral("ActEinstellungen"))->trigger();
+    window.findChild<QCheckBox *>(QStringLiteral("chkWebAktiv"))->setChecked(true);
+    window.findChild<QComboBox *>(QStringLiteral("cbWebVorlage"))->setCurrentIndex(1);
+    window.findChild<QLineEdit *>(QStringLiteral("edtWebBenutzer"))
+        ->setText(QStringLiteral("anna"));
+    window.findChild<QLineEdit *>(QStringLiteral("edtWebPasswort"))
+        ->setText(QStringLiteral("geheim"));
+    auto *group = window.findChild<QWidget *>(QStringLiteral("grpWebAufruf"));
+    window.findChild<QScrollArea *>(QStringLiteral("settingsScroll"))->ensureWidgetVisible(group);
+    QTest::qWait(200);
+    return group->grab().save(output.filePath(QStringLiteral("settings-webcall.png"))) ? 0 : 1;
 }

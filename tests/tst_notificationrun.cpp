@@ -1,10 +1,14 @@
 #include "core/apperror.h"
 #include "notify/notificationrun.h"
+#include "notify/webcallhold.h"
 #include "support/scriptedchannels.h"
+#include "support/testclock.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
+
+Q_DECLARE_METATYPE(NotificationTrigger)
 
 namespace {
 class FakeView : public NotificationView
@@ -15,10 +19,12 @@ public:
     QString since;
     bool ftp = true;
     bool mail = true;
+    bool web = false;
     QStringList log;
     int saves = 0;
 
     QString currentAddress() const override { return address; }
+    QString previousAddress() const override { return previous; }
     void setPreviousAddress(const QString &value) override { previous = value; }
     void setSince(const QString &stamp) override { since = stamp; }
     Settings settings() const override
@@ -26,6 +32,7 @@ public:
         Settings settings;
         settings.ftpActive = ftp;
         settings.emailActive = mail;
+        settings.webActive = web;
         return settings;
     }
     void appendLog(const QString &text) override { log << text; }
@@ -33,25 +40,33 @@ public:
     void setNotificationRunning(bool) override {}
 };
 
-// Records what the FTP and e-mail channels were handed, and fails as told.
+// Records what the channels were handed, and fails as told.
 class FakeChannels
 {
 public:
     bool ftpFails = false;
     bool mailFails = false;
+    bool webFails = false;
     QString ftpError = QStringLiteral("530 Login incorrect.");
     QStringList calls;
+    QList<Notice> notices;
     QByteArray uploadedBytes;
     std::function<void()> duringUpload;
+    std::shared_ptr<WebCallHold> webCallHold = std::make_shared<WebCallHold>();
 
     ChannelFactory factory()
     {
-        return scriptedChannels([this](const QString &channel, const Notice &notice) {
-            if (channel == QLatin1String("FTP"))
-                uploadAddressFile(notice.addressFile);
-            else
-                sendMail();
-        });
+        return scriptedChannels(
+            [this](const QString &channel, const Notice &notice) {
+                notices << notice;
+                if (channel == QLatin1String("FTP"))
+                    uploadAddressFile(notice.addressFile);
+                else if (channel == QLatin1String("E-Mail"))
+                    sendMail();
+                else
+                    callWeb();
+            },
+            webCallHold);
     }
 
 private:
@@ -72,6 +87,12 @@ private:
         if (mailFails)
             throw AppError(QStringLiteral("550 5.1.1 Empfänger unbekannt"));
     }
+    void callWeb()
+    {
+        calls << QStringLiteral("web");
+        if (webFails)
+            throw AppError(QStringLiteral("Web-Aufruf an 127.0.0.1: 911"));
+    }
 };
 
 struct Fixture
@@ -79,7 +100,8 @@ struct Fixture
     QTemporaryDir folder;
     FakeView view;
     FakeChannels channels;
-    NotificationRun run{view, channels.factory(), folder.path() + QLatin1Char('/'), Clock::system(),
+    TestClock clock;
+    NotificationRun run{view, channels.factory(), folder.path() + QLatin1Char('/'), clock,
                         AnsiCodec("UTF-8")};
 
     QByteArray addressFile() const
@@ -107,6 +129,10 @@ private slots:
     void waitingRequestHearsOfCompletion_data();
     void waitingRequestHearsOfCompletion();
     void retryKeepsSince();
+    void retryDeliversWhatTheFailedRunLeft_data();
+    void retryDeliversWhatTheFailedRunLeft();
+    void retryWaitsWhileTheChannelIsHeld();
+    void userRequestWaitingForARunStaysTheUsers();
     void failureLogLineIsOneLine_data();
     void failureLogLineIsOneLine();
     void unknownSecurityRefused_data();
@@ -348,6 +374,97 @@ void TestNotificationRun::retryKeepsSince()
     QVERIFY(f.view.since != firstRun);
 }
 
+void TestNotificationRun::retryDeliversWhatTheFailedRunLeft_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<NotificationTrigger>("trigger");
+    QTest::addColumn<QStringList>("retried");
+
+    const auto check = NotificationTrigger::Check;
+    QTest::newRow("FTP failed: everything again")
+        << "ftp" << check << QStringList{"ftp", "mail", "web"};
+    QTest::newRow("e-mail failed after FTP") << "mail" << check << QStringList{"mail", "web"};
+    // Otherwise a web call that keeps failing would send the e-mail at every check.
+    QTest::newRow("web call failed after FTP and e-mail") << "web" << check << QStringList{"web"};
+    QTest::newRow("the user's request delivers everything")
+        << "web" << NotificationTrigger::User << QStringList{"ftp", "mail", "web"};
+}
+
+// A check that retries a failed run's address delivers only what that run did not; the web call
+// still hears of the change the failed run was about.
+void TestNotificationRun::retryDeliversWhatTheFailedRunLeft()
+{
+    QFETCH(QString, failing);
+    QFETCH(NotificationTrigger, trigger);
+    QFETCH(QStringList, retried);
+
+    Fixture f;
+    f.view.web = true;
+    f.channels.ftpFails = failing == u"ftp";
+    f.channels.mailFails = failing == u"mail";
+    f.channels.webFails = failing == u"web";
+    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
+    QVERIFY(f.run.retryDue());
+
+    f.channels.ftpFails = f.channels.mailFails = f.channels.webFails = false;
+    f.channels.calls.clear();
+    f.channels.notices.clear();
+    f.run.execute({}, trigger);
+    QCOMPARE(f.channels.calls, retried);
+    for (const Notice &notice : f.channels.notices) {
+        QCOMPARE(notice.previousAddress, QStringLiteral("198.51.100.1"));
+        QCOMPARE(notice.requestedByUser, trigger == NotificationTrigger::User);
+    }
+    QVERIFY(!f.run.hasPendingFailure());
+    QVERIFY(!f.run.retryDue());
+}
+
+// A server that asked for a pause, or for no repetition, keeps the checks from retrying; another
+// channel left undelivered does not wait for it.
+void TestNotificationRun::retryWaitsWhileTheChannelIsHeld()
+{
+    Fixture f;
+    f.view.web = true;
+    f.channels.webFails = true;
+    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
+    WebCallHold &hold = *f.channels.webCallHold;
+    hold.holdUntil(f.clock.time.addSecs(1800), QStringLiteral("Störung beim Anbieter (911)."));
+    QVERIFY(f.run.hasPendingFailure());
+    QVERIFY(!f.run.retryDue());
+    f.clock.time = f.clock.time.addSecs(1800);
+    QVERIFY(f.run.retryDue());
+
+    hold.holdUntilReleased(QStringLiteral("badauth"));
+    f.clock.time = f.clock.time.addDays(1);
+    QVERIFY(!f.run.retryDue());
+    f.view.web = false; // nothing left to wait for: the retry writes IP.txt and saves
+    QVERIFY(f.run.retryDue());
+    f.view.web = true;
+    hold.release();
+    QVERIFY(f.run.retryDue());
+
+    hold.holdUntilReleased(QStringLiteral("badauth"));
+    f.channels.ftpFails = true;
+    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute({}, NotificationTrigger::User));
+    QVERIFY(f.run.retryDue());
+}
+
+// "jetzt benachrichtigen" pressed during a check's run: the run that follows is the user's, and
+// a held web call goes ahead in it.
+void TestNotificationRun::userRequestWaitingForARunStaysTheUsers()
+{
+    Fixture f;
+    f.view.mail = false;
+    f.channels.duringUpload = [&] {
+        if (f.channels.calls.size() == 1)
+            f.run.execute({}, NotificationTrigger::User);
+    };
+    f.run.execute();
+    QTRY_COMPARE(f.channels.notices.size(), 2);
+    QVERIFY(!f.channels.notices[0].requestedByUser);
+    QVERIFY(f.channels.notices[1].requestedByUser);
+}
+
 void TestNotificationRun::failureLogLineIsOneLine_data()
 {
     QTest::addColumn<QString>("reply");
@@ -396,7 +513,8 @@ void TestNotificationRun::unknownSecurityRefused()
     Settings settings;
     settings.emailSecurity = UnknownChoice;
     settings.ftpSecurity = UnknownChoice;
-    for (const std::unique_ptr<NotificationChannel> &each : standardChannels(settings)) {
+    WebCallHold hold;
+    for (const std::unique_ptr<NotificationChannel> &each : standardChannels(settings, hold)) {
         if (each->name() != channel)
             continue;
         try {

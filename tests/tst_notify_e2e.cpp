@@ -10,13 +10,15 @@
 #include "support/smtpserver.h"
 #include "support/testcertificates.h"
 #include "support/testfiles.h"
+#include "support/webcallserver.h"
 
 #include <QDir>
 #include <QtTest>
 #include <csignal>
 
-// The real program with real servers on free ports: the notification at start reaches the FTP
-// and SMTP servers, in plain text or over STARTTLS and explicit FTPS.
+// The real program with real servers on free ports: the notification at start of a changed
+// address reaches the FTP and SMTP servers and the web call's receiver, in that order, in plain
+// text or over STARTTLS, explicit FTPS and HTTPS.
 class TestNotifyEndToEnd : public QObject
 {
     Q_OBJECT
@@ -32,7 +34,8 @@ private:
 };
 
 namespace {
-void writeSettings(const QString &home, quint16 smtpPort, quint16 ftpPort, bool encrypted)
+void writeSettings(const QString &home, quint16 smtpPort, quint16 ftpPort, bool encrypted,
+                   const QString &webUrl = {})
 {
     const QString dataPath = home + QStringLiteral("/.local/share/QuilmIP/");
     QDir().mkpath(dataPath);
@@ -59,6 +62,14 @@ void writeSettings(const QString &home, quint16 smtpPort, quint16 ftpPort, bool 
     ini.WriteInteger(QStringLiteral("FTP"), QStringLiteral("Port"), ftpPort);
     ini.WriteInteger(QStringLiteral("FTP"), QStringLiteral("Security"),
                      int(encrypted ? FtpSecurity::ExplicitTls : FtpSecurity::None));
+    if (webUrl.isEmpty())
+        return;
+    ini.WriteBool(QStringLiteral("WEB"), QStringLiteral("active"), true);
+    ini.WriteString(QStringLiteral("WEB"), QStringLiteral("URL"), webUrl);
+    ini.WriteString(QStringLiteral("WEB"), QStringLiteral("Body"),
+                    QStringLiteral("{\"ip\": \"{IP}\", \"vorher\": \"{ALTE_IP}\"}"));
+    ini.WriteString(QStringLiteral("WEB"), QStringLiteral("ContentType"),
+                    QStringLiteral("application/json"));
 }
 } // namespace
 
@@ -89,11 +100,22 @@ void TestNotifyEndToEnd::notificationAtStartUploadsAndMails()
     FtpServer ftp(encrypted ? FtpServer::Security::ExplicitTls : FtpServer::Security::Plain);
     ftp.useCertificate(m_certificates.pemFile(TestCertificates::Kind::Valid));
     QVERIFY2(ftp.start(), qPrintable(ftp.errorString()));
+    WebCallServer receiver;
+    if (encrypted)
+        receiver.useTls(m_certificates.pemFile(TestCertificates::Kind::Valid),
+                        m_certificates.pemFile(TestCertificates::Kind::Valid));
+    QVERIFY2(receiver.start(), qPrintable(receiver.errorString()));
 
     ProgramRun program;
-    writeSettings(program.homeFolder(), smtp.port(), ftp.port(), encrypted);
+    writeSettings(program.homeFolder(), smtp.port(), ftp.port(), encrypted,
+                  receiver.url(QStringLiteral("push?ip={IP}")));
     QVERIFY(program.start());
-    QTRY_VERIFY_WITH_TIMEOUT(!smtp.received().isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver.receivedRequests().isEmpty(), 15000);
+    const WebCallServer::Request call = receiver.receivedRequests().constFirst();
+    QCOMPARE(call.method, QStringLiteral("POST"));
+    QCOMPARE(call.path, QStringLiteral("/push?ip=127.0.0.1"));
+    QCOMPARE(call.body, QByteArray("{\"ip\": \"127.0.0.1\", \"vorher\": \"198.51.100.4\"}"));
+    QVERIFY(!smtp.received().isEmpty());
 
     const SmtpServer::Message message = smtp.received().constFirst();
     QCOMPARE(message.mailFrom, QStringLiteral("quilmip@beispiel.example"));
@@ -107,10 +129,10 @@ void TestNotifyEndToEnd::notificationAtStartUploadsAndMails()
     QCOMPARE(readBytes(program.programFile(QStringLiteral("IP.txt"))), QByteArray("127.0.0.1\r\n"));
 
     // The run saved the log book at its end.
-    QTRY_VERIFY(program.logLines().size() >= 5);
+    QTRY_VERIFY(program.logLines().size() >= 6);
     const QStringList lines = program.logLines();
-    const QStringList expectedEnds = {" Programmstart", " IP: 127.0.0.1", " Startausführung",
-                                      " FTP-Upload ok", " Email gesendet"};
+    const QStringList expectedEnds = {" Programmstart", " IP: 127.0.0.1",  " Startausführung",
+                                      " FTP-Upload ok", " Email gesendet", " Web-Aufruf ok"};
     for (int i = 0; i < expectedEnds.size(); ++i)
         QVERIFY2(lines[i].endsWith(expectedEnds[i]), qPrintable(lines.join(QLatin1Char('\n'))));
 

@@ -1,10 +1,12 @@
 // The program's work without its window: what a headless run and every window build on.
+#include "core/apperror.h"
 #include "session/session.h"
 #include "store/settings.h"
 #include "support/fakenetwork.h"
 #include "support/manualclock.h"
 #include "support/scriptedchannels.h"
 #include "support/testfiles.h"
+#include "support/webcallserver.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -61,6 +63,7 @@ private slots:
     void channelsTakeSettingsOfRunStart();
     void closeBeforeStartKeepsSettingsFile();
     void logLinesBeforeViewReachIt();
+    void webCallHoldEndsWithItsSettingsOrTheUser();
 };
 
 // Start, first check, notification of the changed address and the closing save, with nothing
@@ -146,6 +149,47 @@ void TestSession::logLinesBeforeViewReachIt()
     f.session->close();
     QCOMPARE(f.logLines().first(), QStringLiteral("vorher"));
     QVERIFY(readBytes(f.path() + QStringLiteral("QuilmIP.txt")).contains("vom Benutzer\r\n"));
+}
+
+// After a refusal that forbids retries, the checks leave the DNS provider alone until a setting
+// of the web call changes; "jetzt benachrichtigen" calls all the same.
+void TestSession::webCallHoldEndsWithItsSettingsOrTheUser()
+{
+    WebCallServer provider;
+    QVERIFY2(provider.start(), qPrintable(provider.errorString()));
+    const QString update = QStringLiteral("nic/update");
+    provider.answer(update, 200, "badauth");
+    SessionFixture f;
+    writeBytes(f.settingsFile(), "[Einstellungen]\r\nOldIP=198.51.100.1\r\n"
+                                 "[WEB]\r\nactive=1\r\nTemplate=1\r\nURL=" +
+                                     provider.url(update + QStringLiteral("?myip={IP}")).toUtf8() +
+                                     "\r\n");
+    f.session = std::make_unique<Session>(f.path(), f.path(), f.connection, f.lookup,
+                                          ChannelFactory(), f.clock);
+    QVERIFY(f.startAndWaitForFirstCheck()); // the start branch notifies nobody
+    const auto calls = [&provider] {
+        return provider.receivedRequests().size();
+    };
+
+    QVERIFY_THROWS_EXCEPTION(AppError, f.session->checkNow()); // the change: badauth
+    QCOMPARE(calls(), 1);
+    f.session->checkNow();
+    f.session->setSettings(f.session->settings()); // an edit elsewhere on the page
+    f.session->checkNow();
+    QCOMPARE(calls(), 1);
+
+    provider.answer(update, 200, "good 203.0.113.7");
+    Settings corrected = f.session->settings();
+    corrected.webPassword = QStringLiteral("richtig");
+    f.session->setSettings(corrected);
+    f.session->checkNow();
+    QCOMPARE(calls(), 2);
+    QCOMPARE(f.logLines().constLast(), QStringLiteral("Web-Aufruf ok")); // saved by the run
+
+    provider.answer(update, 200, "badauth");
+    QVERIFY_THROWS_EXCEPTION(AppError, f.session->notifyNow());
+    QVERIFY_THROWS_EXCEPTION(AppError, f.session->notifyNow());
+    QCOMPARE(calls(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestSession)

@@ -38,7 +38,12 @@ char *toString(const Settings &s)
             .arg(s.ftpPort)
             .arg(s.ftpSecurity),
         QStringLiteral("letzteAenderung=%1 PS Server=%2 User=%3 PPP=%4")
-            .arg(s.letzteAenderung, s.proxyServer, s.proxyUser, s.proxyPassword)};
+            .arg(s.letzteAenderung, s.proxyServer, s.proxyUser, s.proxyPassword),
+        QStringLiteral("WEB active=%1 Template=%2 URL=%3 Body=%4 ContentType=%5 User=%6 "
+                       "Password=%7")
+            .arg(b(s.webActive))
+            .arg(s.webTemplate)
+            .arg(s.webUrl, s.webBody, s.webContentType, s.webUser, s.webPassword)};
     return QTest::toString(parts.join(u'\n'));
 }
 
@@ -80,6 +85,13 @@ Settings everyFieldSet()
     s.proxyServer = QStringLiteral("proxy.example.org:3128");
     s.proxyUser = QStringLiteral("'proxy'");
     s.proxyPassword = QStringLiteral("klar text ");
+    s.webActive = true;
+    s.webTemplate = 4;
+    s.webUrl = QStringLiteral("https://ntfy.example/thema?token=a%20b&x={IP}");
+    s.webBody = QStringLiteral("{\"ip\": \"{IP}\",\n \"pfad\": \"C:\\\\n\"}\r\n");
+    s.webContentType = QStringLiteral("application/json");
+    s.webUser = QStringLiteral(" Jörg ");
+    s.webPassword = QStringLiteral("\"ge=heim\" ");
     return s;
 }
 
@@ -227,7 +239,9 @@ void TestSettings::firstStartAndFirstClose()
         "\r\nUser=BENUTZER\r\nPassword=KENNCODE\r\nTarget=/IP/IP.txt\r\n"
         "Port=21\r\nSecurity=0\r\n"
         "[IP]\r\naktuelleIP=\r\nletzteAenderung=\r\n"
-        "[PS]\r\nServer=\r\nUser=\r\nPPP=\r\n";
+        "[PS]\r\nServer=\r\nUser=\r\nPPP=\r\n"
+        "[WEB]\r\nactive=0\r\nTemplate=0\r\nURL=\r\nBody=\r\nContentType=text/plain\r\n"
+        "User=\r\nPassword=\r\n";
     QCOMPARE(readBytes(m_iniPath), expected);
 }
 
@@ -275,6 +289,11 @@ void TestSettings::storedForms_data()
         << with(&Settings::ftpPassword, QStringLiteral("geheim")) << QByteArray("Password=R4rHV+");
     QTest::newRow("scrambled blank kept by quotes")
         << with(&Settings::emailPassword, QStringLiteral("5ab")) << QByteArray("Password=\" 0l\"");
+    QTest::newRow("web call password scrambled")
+        << with(&Settings::webPassword, QStringLiteral("geheim")) << QByteArray("Password=R4rHV+");
+    QTest::newRow("web call body on lines")
+        << with(&Settings::webBody, QStringLiteral("{\"ip\": \"{IP}\",\n\"a\": \"\\n\"}"))
+        << QByteArray("Body={\"ip\": \"{IP}\",\\n\"a\": \"\\\\n\"}");
     QTest::newRow("proxy password plain")
         << with(&Settings::proxyPassword, QStringLiteral("geheim")) << QByteArray("PPP=geheim");
     QTest::newRow("one-line list as typed")
@@ -325,7 +344,12 @@ void TestSettings::readsHandEditedFile_data()
                "password=[+ä{ß}\r\ntarget=/quilm/IP.txt\r\nport=0x849\r\nSecurity=1\r\n"
                "[ip]\r\nletzteaenderung=13.08.2013 14:05:09\r\n"
                "[ps]\r\nserver=proxy.example.org:3128\r\nuser=\"'proxy'\"\r\n"
-               "ppp=\"klar text \"\r\n")
+               "ppp=\"klar text \"\r\n"
+               "[web]\r\nACTIVE=1\r\ntemplate=4\r\n"
+               "url=https://ntfy.example/thema?token=a%20b&x={IP}\r\n"
+               "body={\"ip\": \"{IP}\",\\n \"pfad\": \"C:\\\\\\\\n\"}\\r\\n\r\n"
+               "contenttype=application/json\r\nuser=\" J\xC3\xB6rg \"\r\n"
+               "password=h6o U#QEfA\r\n")
         << allKeys;
     QTest::newRow("empty value is not the default")
         << QByteArray("[FTP]\r\nUser=\r\n") << with(&Settings::ftpUser, QString());
@@ -360,6 +384,8 @@ void TestSettings::readsHandEditedFile_data()
         {"negative port", "[EMAIL]\r\nPort=-587\r\n[FTP]\r\nPort=-21\r\n"},
         {"port as a name", "[EMAIL]\r\nPort=smtp\r\n[FTP]\r\nPort=ftp\r\n"},
         {"empty security", "[EMAIL]\r\nSecurity=\r\n[FTP]\r\nSecurity= \r\n"},
+        {"template beyond the choices", "[WEB]\r\nTemplate=5\r\n"},
+        {"negative template", "[WEB]\r\nTemplate=-1\r\n"},
     };
     for (const auto &[name, lines] : outOfRange)
         QTest::newRow(name) << lines << Settings();
@@ -445,7 +471,9 @@ void TestSettings::fileWithoutPortAndSecurity()
 
     saveSettings(ini, s);
     QCOMPARE(readBytes(m_iniPath), start + "Hinweis=1\r\n" + mail + "Port=25\r\nSecurity=0\r\n" +
-                                       middle + "Port=21\r\nSecurity=0\r\n" + end);
+                                       middle + "Port=21\r\nSecurity=0\r\n" + end +
+                                       "[WEB]\r\nactive=0\r\nTemplate=0\r\nURL=\r\nBody=\r\n"
+                                       "ContentType=text/plain\r\nUser=\r\nPassword=\r\n");
 }
 
 void TestSettings::takeOver_data()

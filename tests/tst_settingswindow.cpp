@@ -74,6 +74,9 @@ class TestSettingsWindow : public QObject
 private slots:
     void fieldsComeBackAfterClose_data();
     void fieldsComeBackAfterClose();
+    void webCallChoicesInFileOrder();
+    void templateFillsFields_data();
+    void templateFillsFields();
     void choiceFillsUsualPort_data();
     void choiceFillsUsualPort();
     void unknownSecurityShowsNoChoice();
@@ -117,6 +120,15 @@ void TestSettingsWindow::fieldsComeBackAfterClose_data()
         {"edtProxyserver", QStringLiteral("127.0.0.1:3128")},
         {"edtProxyUser", QStringLiteral("'proxy user'")},
         {"edtProxyPassword", QStringLiteral(" klar text ")},
+        // the template first: it fills the fields, which the typed texts then replace
+        {"cbWebVorlage", 1},
+        {"cbWebInhaltstyp", 2},
+        {"chkWebAktiv", true},
+        {"edtWebAdresse",
+         QStringLiteral("https://127.0.0.1:8443/nic/update?hostname=heim.example&myip={IP}")},
+        {"edtWebInhalt", QStringLiteral("{\"ip\": \"{IP}\",\n\"pfad\": \"C:\\\\neu\"}\n")},
+        {"edtWebBenutzer", QStringLiteral(" Jörg ")},
+        {"edtWebPasswort", QStringLiteral(" ge=heim\\n ")},
     };
     // Empty texts must stay empty and not turn back into the defaults of missing keys.
     QTest::newRow("everything emptied") << QVariantMap{
@@ -126,7 +138,9 @@ void TestSettingsWindow::fieldsComeBackAfterClose_data()
         {"edtEmailServer", ""}, {"edtEmailUser", ""},      {"edtEmailPassword", ""},
         {"edtemailrec", ""},    {"edtftphost", ""},        {"edtftpuser", ""},
         {"edtftppassword", ""}, {"edtftptarget", ""},      {"edtProxyserver", ""},
-        {"edtProxyUser", ""},   {"edtProxyPassword", ""},
+        {"edtProxyUser", ""},   {"edtProxyPassword", ""},  {"chkWebAktiv", false},
+        {"cbWebVorlage", 0},    {"cbWebInhaltstyp", 0},    {"edtWebAdresse", ""},
+        {"edtWebInhalt", ""},   {"edtWebBenutzer", ""},    {"edtWebPasswort", ""},
     };
 }
 
@@ -154,6 +168,85 @@ void TestSettingsWindow::fieldsComeBackAfterClose()
         QVERIFY2(fieldValue(p, it.key()) == it.value(),
                  qPrintable(it.key() + QStringLiteral(": ") + fieldValue(p, it.key()).toString()));
     QCOMPARE(p.field<QLabel>("lblvorherigeIP")->text(), QStringLiteral("203.0.113.7"));
+}
+
+// WEB/Template stores the entry's position, WEB/ContentType its text.
+void TestSettingsWindow::webCallChoicesInFileOrder()
+{
+    WindowFixture p;
+    p.channels = scriptedChannels();
+    p.start();
+    const auto entries = [&p](const char *name) {
+        QStringList texts;
+        auto *choice = p.field<QComboBox>(name);
+        for (int i = 0; i < choice->count(); ++i)
+            texts << choice->itemText(i);
+        return texts;
+    };
+    QCOMPARE(entries("cbWebVorlage"),
+             (QStringList{"Eigene Adresse", "DynDNS2-Protokoll", "DuckDNS", "dynv6", "ntfy"}));
+    QCOMPARE(entries("cbWebInhaltstyp"),
+             (QStringList{"application/json", "application/x-www-form-urlencoded", "text/plain"}));
+}
+
+void TestSettingsWindow::templateFillsFields_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("contentType");
+    QTest::addColumn<bool>("credentialsKept");
+
+    const QString own = QStringLiteral("https://127.0.0.1/eigen?ip={IP}");
+    QTest::newRow("Eigene Adresse leaves the fields") << 0 << own << "ip={IP}" << 1 << true;
+    QTest::newRow("DynDNS2 with Basic authentication")
+        << 1 << "https://HOST/nic/update?hostname=DEINE-DOMAIN&myip={IP}"
+        << "" << 2 << true;
+    QTest::newRow("DuckDNS")
+        << 2 << "https://www.duckdns.org/update?domains=DEINE-DOMAIN&token=DEIN-TOKEN&ip={IP}"
+        << "" << 2 << false;
+    QTest::newRow("dynv6")
+        << 3 << "https://dynv6.com/api/update?hostname=DEINE-DOMAIN&token=DEIN-TOKEN&ipv4={IP}"
+        << "" << 2 << false;
+    QTest::newRow("ntfy") << 4 << "https://ntfy.sh/DEIN-THEMA"
+                          << "Neue IP-Adresse: {IP} (vorher {ALTE_IP})" << 2 << false;
+}
+
+// Choosing a template fills the fields; they stay editable, and the session has what they show.
+void TestSettingsWindow::templateFillsFields()
+{
+    QFETCH(int, choice);
+    QFETCH(QString, url);
+    QFETCH(QString, body);
+    QFETCH(int, contentType);
+    QFETCH(bool, credentialsKept);
+
+    WindowFixture p;
+    p.channels = scriptedChannels();
+    p.start();
+    // The user's own entries, made after another choice than the one under test.
+    setField(p, QStringLiteral("cbWebVorlage"), choice == 0 ? 3 : 0);
+    const QVariantMap own{{"edtWebAdresse", QStringLiteral("https://127.0.0.1/eigen?ip={IP}")},
+                          {"edtWebInhalt", QStringLiteral("ip={IP}")},
+                          {"cbWebInhaltstyp", 1},
+                          {"edtWebBenutzer", QStringLiteral("anna")},
+                          {"edtWebPasswort", QStringLiteral("geheim")}};
+    for (auto it = own.cbegin(); it != own.cend(); ++it)
+        setField(p, it.key(), it.value());
+
+    setField(p, QStringLiteral("cbWebVorlage"), choice);
+    QCOMPARE(fieldValue(p, QStringLiteral("edtWebAdresse")).toString(), url);
+    QCOMPARE(fieldValue(p, QStringLiteral("edtWebInhalt")).toString(), body);
+    QCOMPARE(fieldValue(p, QStringLiteral("cbWebInhaltstyp")).toInt(), contentType);
+    QCOMPARE(fieldValue(p, QStringLiteral("edtWebBenutzer")).toString(),
+             credentialsKept ? QStringLiteral("anna") : QString());
+    QCOMPARE(fieldValue(p, QStringLiteral("edtWebPasswort")).toString(),
+             credentialsKept ? QStringLiteral("geheim") : QString());
+
+    const QString edited = url.replace(QStringLiteral("DEINE-DOMAIN"), QStringLiteral("heim"));
+    setField(p, QStringLiteral("edtWebAdresse"), edited);
+    QCOMPARE(p.session->settings().webTemplate, choice);
+    QCOMPARE(p.session->settings().webUrl, edited);
 }
 
 void TestSettingsWindow::choiceFillsUsualPort_data()

@@ -58,7 +58,9 @@ QByteArray defaultFile(const QByteArray &address)
            "[IP]\r\naktuelleIP=" +
            address +
            "\r\nletzteAenderung=\r\n"
-           "[PS]\r\nServer=\r\nUser=\r\nPPP=\r\n";
+           "[PS]\r\nServer=\r\nUser=\r\nPPP=\r\n"
+           "[WEB]\r\nactive=0\r\nTemplate=0\r\nURL=\r\nBody=\r\nContentType=text/plain\r\n"
+           "User=\r\nPassword=\r\n";
 }
 
 // The rows of SYSDAT, opened read-only so that the check cannot change the file.

@@ -147,6 +147,14 @@ bool isHttps(const QByteArray &url)
     return url.left(8).toLower() == "https://";
 }
 
+bool isSameOrigin(const QByteArray &a, const QByteArray &b)
+{
+    const QUrl first(QString::fromUtf8(a));
+    const QUrl second(QString::fromUtf8(b));
+    return first.scheme() == second.scheme() && first.host() == second.host() &&
+           first.port(isHttps(a) ? 443 : 80) == second.port(isHttps(b) ? 443 : 80);
+}
+
 // The next hop's address when the response is a redirect, else empty.
 QByteArray redirectTarget(CURL *easy, long status)
 {
@@ -170,8 +178,14 @@ HttpResponse get(const HttpRequest &request, const std::atomic_bool &abort)
     CURL *const handle = easy.get();
     transfer.handle = handle;
 
+    QList<QByteArray> headerLines = request.headers;
+    if (!request.body.isEmpty()) {
+        headerLines << "Content-Type: " + request.contentType;
+        // No wait for a "100 Continue" that a simple server never sends.
+        headerLines << "Expect:";
+    }
     std::unique_ptr<curl_slist, SlistDeleter> headers;
-    for (const QByteArray &header : request.headers) {
+    for (const QByteArray &header : headerLines) {
         curl_slist *list = curl_slist_append(headers.get(), header.constData());
         if (!list)
             throw std::bad_alloc();
@@ -182,9 +196,21 @@ HttpResponse get(const HttpRequest &request, const std::atomic_bool &abort)
     const QByteArray proxyServer = request.proxy.server.toUtf8();
     const QByteArray proxyUser = request.proxy.user.toUtf8();
     const QByteArray proxyPassword = request.proxy.password.toUtf8();
+    const QByteArray user = request.user.toUtf8();
+    const QByteArray password = request.password.toUtf8();
     char curlText[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    if (request.body.isEmpty()) {
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.constData());
+    }
+    if (!user.isEmpty()) {
+        curl_easy_setopt(handle, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(handle, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(handle, CURLOPT_PASSWORD, password.constData());
+    }
     curl_easy_setopt(handle, CURLOPT_USERAGENT, request.userAgent.constData());
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     // Redirects are followed here, hop by hop, so that each one can be looked at first.
@@ -249,11 +275,24 @@ HttpResponse get(const HttpRequest &request, const std::atomic_bool &abort)
                     .arg(maxRedirects);
             return response;
         }
-        if (isHttps(address) && !isHttps(next)) {
+        if ((request.httpsRedirectsOnly || isHttps(address)) && !isHttps(next)) {
             response.status = 0;
-            response.error = QStringLiteral("Der Server leitet von einer verschlüsselten "
-                                            "Verbindung (HTTPS) auf eine unverschlüsselte um.");
+            response.error =
+                isHttps(address)
+                    ? QStringLiteral("Der Server leitet von einer verschlüsselten "
+                                     "Verbindung (HTTPS) auf eine unverschlüsselte um.")
+                    : QStringLiteral("Der Server leitet auf eine unverschlüsselte "
+                                     "Verbindung (HTTP) um.");
             return response;
+        }
+        // As browsers do: after 301, 302 and 303 the next hop is a GET.
+        if (response.status >= 301 && response.status <= 303)
+            curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        // The server's credentials are for its own scheme, host and port only.
+        if (!user.isEmpty() && !isSameOrigin(address, next)) {
+            curl_easy_setopt(handle, CURLOPT_USERNAME, nullptr);
+            curl_easy_setopt(handle, CURLOPT_PASSWORD, nullptr);
+            curl_easy_setopt(handle, CURLOPT_HTTPAUTH, long(CURLAUTH_NONE));
         }
         address = next;
     }

@@ -36,6 +36,16 @@ struct HttpRequest
     // variables in charge. A user name is sent to the proxy as its credentials.
     ProxySettings proxy;
     HttpLimits limits;
+    // Not empty: a POST of these bytes with this content type instead of the GET.
+    QByteArray body;
+    QByteArray contentType;
+    // HTTP Basic authentication with the server; an empty user sends none. It never goes to
+    // another host a redirect leads to.
+    QString user;
+    QString password;
+    // Redirects lead only to https (every request: never from https back to http): a token in the
+    // address must not travel in the clear.
+    bool httpsRedirectsOnly = false;
     // Called on the worker thread as bytes arrive; total is 0 while unknown.
     std::function<void(qint64 received, qint64 total)> onProgress;
 };
@@ -48,7 +58,7 @@ struct HttpResponse
     QString error; // why the transfer failed, in German; empty when it completed
 };
 
-// One GET. Blocks; meant for a worker thread. Polls the abort flag at least every 100 ms.
-// HTTPS needs TLS 1.2 at least; certificates are checked against the system's store, or those
-// that SSL_CERT_FILE and SSL_CERT_DIR name when set.
+// One GET, or a POST when the request carries a body. Blocks; meant for a worker thread. Polls the
+// abort flag at least every 100 ms. HTTPS needs TLS 1.2 at least; certificates are checked against
+// the system's store, or those that SSL_CERT_FILE and SSL_CERT_DIR name when set.
 HttpResponse httpGet(const HttpRequest &request, const std::atomic_bool &abort);

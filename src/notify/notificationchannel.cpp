@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "notify/ftpchannel.h"
 #include "notify/mailchannel.h"
+#include "notify/webcallchannel.h"
 
 void requireKnownSecurity(qint32 security, const QString &key)
 {
@@ -12,10 +13,11 @@ void requireKnownSecurity(qint32 security, const QString &key)
                            .arg(key));
 }
 
-ChannelList standardChannels(const Settings &settings)
+ChannelList standardChannels(const Settings &settings, WebCallHold &hold)
 {
     ChannelList channels;
     channels.push_back(std::make_unique<FtpChannel>(settings));
     channels.push_back(std::make_unique<MailChannel>(settings));
+    channels.push_back(std::make_unique<WebCallChannel>(settings, hold));
     return channels;
 }

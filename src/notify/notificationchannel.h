@@ -8,13 +8,18 @@
 #include <memory>
 #include <vector>
 
-// What a run hands every channel: the address to announce, the file IP.txt that holds it, and
-// the moment the run declared it notified.
+class WebCallHold;
+
+// What a run hands every channel: the address to announce, the file IP.txt that holds it, the
+// moment the run declared it notified, the address notified before it, and whether the user
+// asked for the run ("jetzt benachrichtigen").
 struct Notice
 {
     QString address;
     QString addressFile;
     QDateTime time;
+    QString previousAddress;
+    bool requestedByUser = false;
 };
 
 // One way of telling the world about a new address. A channel is configured from the settings
@@ -31,6 +36,13 @@ public:
     virtual void deliver(const Notice &notice) = 0;
     // The log book's line after a delivery, with its leading blank.
     virtual QString deliveredLine() const = 0;
+    // Whether a check may repeat this channel's failed delivery at now; a server may have asked
+    // for a pause, or for no repetition at all.
+    virtual bool retryAllowed(const QDateTime &now) const
+    {
+        Q_UNUSED(now);
+        return true;
+    }
 };
 
 using ChannelList = std::vector<std::unique_ptr<NotificationChannel>>;
@@ -41,5 +53,6 @@ using ChannelFactory = std::function<ChannelList(const Settings &settings)>;
 // plain text, which would send the password in clear: throws AppError naming the key.
 void requireKnownSecurity(qint32 security, const QString &key);
 
-// The upload of IP.txt by FTP, then the e-mail.
-ChannelList standardChannels(const Settings &settings);
+// The upload of IP.txt by FTP, then the e-mail, then the web call, which keeps what a server
+// asked of later calls in hold.
+ChannelList standardChannels(const Settings &settings, WebCallHold &hold);

@@ -25,10 +25,11 @@ NotificationRun::NotificationRun(NotificationView &view, ChannelFactory channels
       m_codec(std::move(codec))
 {}
 
-void NotificationRun::execute(std::function<void()> onCompleted)
+void NotificationRun::execute(std::function<void()> onCompleted, NotificationTrigger trigger)
 {
     if (m_running) {
         m_queued = true;
+        m_queuedByUser = m_queuedByUser || trigger == NotificationTrigger::User;
         if (onCompleted)
             m_queuedCompletions.push_back(std::move(onCompleted));
         return;
@@ -36,7 +37,7 @@ void NotificationRun::execute(std::function<void()> onCompleted)
     m_running = true;
     m_view.setNotificationRunning(true);
     try {
-        runOnce();
+        runOnce(trigger);
     } catch (...) {
         finish();
         throw;
@@ -60,27 +61,49 @@ void NotificationRun::runQueued()
     m_queued = false;
     // Its requesters have gone on long ago: they hear of it only when it completes. A failure is
     // in the log book and retried by the check.
+    const NotificationTrigger trigger = std::exchange(m_queuedByUser, false)
+                                            ? NotificationTrigger::User
+                                            : NotificationTrigger::Check;
     QTimer::singleShot(0, &m_queuedRunContext,
-                       [this, completions = std::exchange(m_queuedCompletions, {})] {
+                       [this, trigger, completions = std::exchange(m_queuedCompletions, {})] {
                            try {
-                               execute([&completions] {
-                                   for (const std::function<void()> &completed : completions)
-                                       completed();
-                               });
+                               execute(
+                                   [&completions] {
+                                       for (const std::function<void()> &completed : completions)
+                                           completed();
+                                   },
+                                   trigger);
                            } catch (...) {
                                reportDiscardedError("Benachrichtigung nach der laufenden");
                            }
                        });
 }
 
-void NotificationRun::runOnce()
+bool NotificationRun::retryDue() const
+{
+    if (!m_pendingFailure)
+        return false;
+    const QDateTime now = m_clock.now();
+    bool held = false;
+    for (const std::unique_ptr<NotificationChannel> &channel : m_channels(m_view.settings())) {
+        if (!channel->enabled() || !m_undelivered.contains(channel->name()))
+            continue;
+        if (channel->retryAllowed(now))
+            return true;
+        held = true;
+    }
+    // With nothing left to deliver, the retry still writes IP.txt and saves the log book.
+    return !held;
+}
+
+void NotificationRun::runOnce(NotificationTrigger trigger)
 {
     const QString address = m_view.currentAddress();
     const qsizetype nul = address.indexOf(QChar(u'\0'));
     if (address.left(nul < 0 ? address.size() : nul).size() < minimumAddressLength)
         throw SilentAbort();
     try {
-        deliver(address);
+        deliver(address, trigger);
     } catch (const AppError &error) {
         m_pendingFailure = true;
         m_failedAddress = address;
@@ -94,24 +117,36 @@ void NotificationRun::runOnce()
     m_view.saveLog();
 }
 
-void NotificationRun::deliver(const QString &address)
+void NotificationRun::deliver(const QString &address, NotificationTrigger trigger)
 {
+    // "seit:" is when the address changed: a retry of a failed run for it keeps that time.
+    const bool retry = m_pendingFailure && address == m_failedAddress;
+    // A check's retry leaves out what the failed run delivered: a web call that keeps failing
+    // must not bring the e-mail again at every check. The user's request delivers everything.
+    const bool onlyUndelivered = retry && trigger == NotificationTrigger::Check;
+    ChannelList channels = m_channels(m_view.settings());
+    std::erase_if(channels, [&](const std::unique_ptr<NotificationChannel> &channel) {
+        return !channel->enabled() || (onlyUndelivered && !m_undelivered.contains(channel->name()));
+    });
+    m_undelivered.clear();
+    for (const std::unique_ptr<NotificationChannel> &channel : channels)
+        m_undelivered << channel->name();
+    // A retry announces the change the failed run was about.
+    m_failedPrevious = retry ? m_failedPrevious : m_view.previousAddress();
+
     // A line break would become a header line of the e-mail or a command to the FTP server.
     if (holdsControlCharacter(address))
         throw AppError(QStringLiteral("Die IP-Adresse enthält Steuerzeichen und wird nicht "
                                       "weitergegeben."));
-    // "seit:" is when the address changed: a retry of a failed run for it keeps that time.
-    const bool retry = m_pendingFailure && address == m_failedAddress;
-    const Notice notice{address, addressFilePath(), m_clock.now()};
-    const ChannelList channels = m_channels(m_view.settings());
+    const Notice notice{address, addressFilePath(), m_clock.now(), m_failedPrevious,
+                        trigger == NotificationTrigger::User};
     m_view.setPreviousAddress(address);
     if (!retry)
         m_view.setSince(LogBook::timeStamp(notice.time));
     writeAddressFile(address);
     for (const std::unique_ptr<NotificationChannel> &channel : channels) {
-        if (!channel->enabled())
-            continue;
         channel->deliver(notice);
+        m_undelivered.removeOne(channel->name());
         m_view.appendLog(channel->deliveredLine());
     }
 }

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -15,6 +16,7 @@ class NotificationView
 public:
     virtual ~NotificationView() = default;
     virtual QString currentAddress() const = 0;                  // lblIPAdresse
+    virtual QString previousAddress() const = 0;                 // lblvorherigeIP
     virtual void setPreviousAddress(const QString &address) = 0; // lblvorherigeIP
     virtual void setSince(const QString &stamp) = 0;             // lblseit
     // The settings as they stand now; a run configures its channels from them when it starts.
@@ -23,6 +25,13 @@ public:
     virtual void saveLog() = 0;
     // Shows on the tile that a run is in progress.
     virtual void setNotificationRunning(bool running) = 0;
+};
+
+// Who asked for a run: a check (a change, the notice at start, a retry) or the user.
+enum class NotificationTrigger
+{
+    Check,
+    User
 };
 
 // ActBenachrichtigenExecute: declares the current address notified, writes IP.txt, hands it to
@@ -36,18 +45,22 @@ public:
     // Runs now, or right after the run in progress (at most one waits). Throws SilentAbort for
     // an address shorter than 8 characters, AppError when a step fails. onCompleted is called
     // when the run that serves this request has completed all its steps: before execute returns,
-    // or later for a request that waited; never for a run that failed.
-    void execute(std::function<void()> onCompleted = {});
+    // or later for a request that waited; never for a run that failed. A check's run for the
+    // address of a failed run delivers only what that run left undelivered.
+    void execute(std::function<void()> onCompleted = {},
+                 NotificationTrigger trigger = NotificationTrigger::Check);
 
-    // A run failed after its guard and no run has completed since: the next check must
-    // notify even though the address did not change.
+    // A run failed after its guard and no run has completed since.
     bool hasPendingFailure() const { return m_pendingFailure; }
+    // A failed run is pending and one of the channels it left undelivered may be tried again
+    // now: the next check must notify even though the address did not change.
+    bool retryDue() const;
 
     QString addressFilePath() const { return m_appPath + QStringLiteral("IP.txt"); }
 
 private:
-    void runOnce();
-    void deliver(const QString &address);
+    void runOnce(NotificationTrigger trigger);
+    void deliver(const QString &address, NotificationTrigger trigger);
     void writeAddressFile(const QString &address) const;
     void finish();
     void runQueued();
@@ -59,8 +72,11 @@ private:
     AnsiCodec m_codec;
     bool m_running = false;
     bool m_queued = false;
+    bool m_queuedByUser = false;
     bool m_pendingFailure = false;
     QString m_failedAddress;
+    QString m_failedPrevious;  // the previous address as the failed run saw it
+    QStringList m_undelivered; // names of the channels the failed run did not deliver
     std::vector<std::function<void()>> m_queuedCompletions;
     // Owns the queued run's pending call, so that it dies with this run.
     QObject m_queuedRunContext;

@@ -5,6 +5,7 @@
 #include "core/fileio.h"
 #include "monitor/checkinterval.h"
 #include "monitor/connectionstate.h"
+#include "notify/webcallchannel.h"
 
 #include <QCoreApplication>
 
@@ -17,7 +18,13 @@ Session::Session(QString appPath, QString dataPath, ConnectionState &connection,
       m_logBook(m_memo, m_filesPath + QStringLiteral("QuilmIP.txt"), AnsiCodec(),
                 LogBook::defaultChunkBytes, clock),
       m_ipCheck(*this, connection, lookup),
-      m_notificationRun(*this, std::move(channels), m_filesPath, clock)
+      m_notificationRun(
+          *this,
+          channels
+              ? std::move(channels)
+              : [this](
+                    const Settings &settings) { return standardChannels(settings, m_webCallHold); },
+          m_filesPath, clock)
 {
     // A kill during a save leaves its temporary file behind; this is the only copy of the
     // program for this user, so none of them is being written now.
@@ -50,6 +57,8 @@ void Session::reportErrors(const std::function<void()> &operation)
 void Session::setSettings(const Settings &settings)
 {
     const qint32 prefColor = m_settings.prefColor;
+    if (!sameWebCall(m_settings, settings))
+        m_webCallHold.release();
     m_settings = settings;
     m_settings.prefColor = prefColor;
 }
@@ -202,7 +211,7 @@ void Session::runNotification(std::function<void()> onCompleted)
 
 bool Session::notificationPending() const
 {
-    return m_notificationRun.hasPendingFailure();
+    return m_notificationRun.retryDue();
 }
 
 void Session::setCheckRunning(bool running)

@@ -4,6 +4,7 @@
 #include "log/logbook.h"
 #include "monitor/ipcheck.h"
 #include "notify/notificationrun.h"
+#include "notify/webcallhold.h"
 #include "session/heldmemo.h"
 #include "store/inifile.h"
 #include "store/settings.h"
@@ -34,9 +35,9 @@ class Session : public QObject, private IpCheckView, private NotificationView
 
 public:
     // appPath is the program folder and dataPath the user's data folder, each with a trailing
-    // separator.
+    // separator. Without channels, the standard ones; the web call's hold is the session's.
     Session(QString appPath, QString dataPath, ConnectionState &connection, IpLookupService &lookup,
-            ChannelFactory channels = standardChannels, const Clock &clock = Clock::system());
+            ChannelFactory channels = {}, const Clock &clock = Clock::system());
     ~Session() override;
 
     const QString &appPath() const { return m_appPath; }
@@ -54,7 +55,7 @@ public:
     void detachLogView() { m_memo.detach(); }
 
     // The settings as the settings page holds them now; the colour and the address state stay
-    // the session's.
+    // the session's. A changed setting of the web call ends its hold.
     Settings settings() const override { return m_settings; }
     void setSettings(const Settings &settings);
 
@@ -62,7 +63,7 @@ public:
     void start();
     // ActAktualisierenExecute, ActBenachrichtigenExecute, btnlogbuchleerenClick; throw AppError.
     void checkNow() { m_ipCheck.execute(); }
-    void notifyNow() { m_notificationRun.execute(); }
+    void notifyNow() { m_notificationRun.execute({}, NotificationTrigger::User); }
     void clearLog() { m_logBook.clear(); }
     // The colour write of setcolors. Throws AppError.
     void savePrefColor(int value);
@@ -128,6 +129,8 @@ private:
     HeldMemo m_memo;
     LogBook m_logBook;
     IpCheck m_ipCheck;
+    // What a DNS provider asked of later web calls; lives across the runs.
+    WebCallHold m_webCallHold;
     NotificationRun m_notificationRun;
     QTimer m_timer1;
     QTimer m_timer2;

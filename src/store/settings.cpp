@@ -90,13 +90,21 @@ const Key keyTable[] = {
     {"PS", "Server", &Settings::proxyServer},
     {"PS", "User", &Settings::proxyUser},
     {"PS", "PPP", &Settings::proxyPassword},
+    {"WEB", "active", &Settings::webActive},
+    {"WEB", "Template", &Settings::webTemplate, Form::Plain, Use::LoadAndSave, {0, 4}},
+    {"WEB", "URL", &Settings::webUrl},
+    {"WEB", "Body", &Settings::webBody, Form::Lines},
+    {"WEB", "ContentType", &Settings::webContentType},
+    {"WEB", "User", &Settings::webUser},
+    {"WEB", "Password", &Settings::webPassword, Form::Password},
 };
 
 const QString colourSection = QStringLiteral("QuilmIP");
 const QString colourKey = QStringLiteral("PrefColor");
 
-// The file has no escape for a line break. The recipient list keeps its breaks as \n and \r and
-// a backslash as \\, so a one-line list without backslashes is stored as the user typed it.
+// The file has no escape for a line break. The recipient list and the web call's body keep their
+// breaks as \n and \r and a backslash as \\, so a one-line text without backslashes is stored as
+// the user typed it.
 QString escapeLineBreaks(const QString &text)
 {
     QString out;
@@ -200,8 +208,8 @@ void readKeys(const IniDocument &ini, Settings &settings, bool passwordsScramble
     }
 }
 
-// Every key from Einstellungen/minimieren to PS/PPP but EMAIL/Name. Throws AppError at a value
-// the file cannot hold; the keys after it stay unwritten.
+// Every key from Einstellungen/minimieren to WEB/Password but EMAIL/Name. Throws AppError at a
+// value the file cannot hold; the keys after it stay unwritten.
 void writeKeys(IniDocument &ini, const Settings &settings)
 {
     const Settings defaults;

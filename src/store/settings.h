@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-// The scrambler key of the two stored passwords.
+// The scrambler key of the stored passwords (e-mail, FTP, web call).
 inline constexpr qint32 CoderKey = 603914;
 
 // DataPath: the per-user data folder with a trailing slash, $XDG_DATA_HOME (when absolute) or
@@ -69,6 +69,14 @@ struct Settings
     QString proxyUser;     // PS/User: edtProxyUser
     QString proxyPassword; // PS/PPP: edtProxyPassword, stored in plain text
 
+    bool webActive = false; // WEB/active: chkWebAktiv
+    qint32 webTemplate = 0; // WEB/Template: cbWebVorlage, WebCallTemplate 0..4
+    QString webUrl;         // WEB/URL: edtWebAdresse
+    QString webBody;        // WEB/Body: edtWebInhalt, its whole text, line breaks included
+    QString webContentType = QStringLiteral("text/plain"); // WEB/ContentType: cbWebInhaltstyp
+    QString webUser;                                       // WEB/User: edtWebBenutzer
+    QString webPassword; // WEB/Password: edtWebPasswort, plain here, scrambled in the file
+
     Settings();
     bool operator==(const Settings &) const = default;
 };
@@ -76,7 +84,8 @@ struct Settings
 // The entries of the further lookup services' field: its words, whatever separates them.
 QStringList lookupServiceList(const QString &fieldText);
 
-// PrefColor and every key from Einstellungen/minimieren to PS/PPP, the passwords unscrambled. A
+// PrefColor and every key from Einstellungen/minimieren to WEB/Password, the passwords
+// unscrambled. A
 // number outside its key's range reads as the key's default.
 Settings loadSettings(const IniFile &ini);
 

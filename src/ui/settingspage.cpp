@@ -1,5 +1,6 @@
 #include "ui/settingspage.h"
 
+#include "notify/webcall.h"
 #include "ui/autostart.h"
 #include "ui/errordisplay.h"
 #include "ui/securitychoice.h"
@@ -16,6 +17,10 @@ SettingsPage::SettingsPage(QWidget *parent)
     ui->setupUi(this);
     followUsualPorts(ui->cbEmailSecurity, ui->edtEmailPort, {25, 587, 465});
     followUsualPorts(ui->cbftpsecurity, ui->edtftpport, {21, 21});
+    ui->cbWebInhaltstyp->addItems(webCallContentTypes());
+    ui->cbWebInhaltstyp->setCurrentText(Settings().webContentType);
+    connect(ui->cbWebVorlage, &QComboBox::currentIndexChanged, this,
+            &SettingsPage::cbWebVorlageChange);
     connect(ui->chkAutostart, &QCheckBox::clicked, this, &SettingsPage::chkAutostartClick);
     connect(ui->AdvMetroTile12, &QPushButton::clicked, this, &SettingsPage::saveClicked);
     announceEdits();
@@ -30,20 +35,22 @@ void SettingsPage::announceEdits()
             emit edited();
     };
     for (QCheckBox *box : {ui->CheckBox1, ui->CheckBox2, ui->chkHinweis, ui->CheckBox3,
-                           ui->CheckBox5, ui->CheckBox4})
+                           ui->CheckBox5, ui->CheckBox4, ui->chkWebAktiv})
         connect(box, &QCheckBox::toggled, this, changed);
     // The text, not the value: the minutes count as typed, before the field is left.
     for (QSpinBox *number :
          {static_cast<QSpinBox *>(ui->AdvSpinEdit1), ui->edtEmailPort, ui->edtftpport})
         connect(number, &QSpinBox::textChanged, this, changed);
-    for (QComboBox *choice : {ui->cbEmailSecurity, ui->cbftpsecurity})
+    for (QComboBox *choice :
+         {ui->cbEmailSecurity, ui->cbftpsecurity, ui->cbWebVorlage, ui->cbWebInhaltstyp})
         connect(choice, &QComboBox::currentIndexChanged, this, changed);
     for (QLineEdit *line :
          {ui->edtemailName, ui->edtEmailAdresse, ui->edtEmailServer, ui->edtEmailUser,
           ui->edtEmailPassword, ui->edtftphost, ui->edtftpuser, ui->edtftppassword,
-          ui->edtftptarget, ui->edtProxyserver, ui->edtProxyUser, ui->edtProxyPassword})
+          ui->edtftptarget, ui->edtProxyserver, ui->edtProxyUser, ui->edtProxyPassword,
+          ui->edtWebAdresse, ui->edtWebBenutzer, ui->edtWebPasswort})
         connect(line, &QLineEdit::textChanged, this, changed);
-    for (QPlainTextEdit *text : {ui->edtLookupServices, ui->edtemailrec})
+    for (QPlainTextEdit *text : {ui->edtLookupServices, ui->edtemailrec, ui->edtWebInhalt})
         connect(text, &QPlainTextEdit::textChanged, this, changed);
 }
 
@@ -76,6 +83,16 @@ void SettingsPage::load(const Settings &settings)
     ui->edtProxyserver->setText(settings.proxyServer);
     ui->edtProxyUser->setText(settings.proxyUser);
     ui->edtProxyPassword->setText(settings.proxyPassword);
+    ui->chkWebAktiv->setChecked(settings.webActive);
+    ui->cbWebVorlage->setCurrentIndex(settings.webTemplate);
+    ui->edtWebAdresse->setText(settings.webUrl);
+    ui->edtWebInhalt->setPlainText(settings.webBody);
+    // A type the choice does not offer (a hand-edited file) shows as the default.
+    const bool offered = ui->cbWebInhaltstyp->findText(settings.webContentType) >= 0;
+    ui->cbWebInhaltstyp->setCurrentText(offered ? settings.webContentType
+                                                : Settings().webContentType);
+    ui->edtWebBenutzer->setText(settings.webUser);
+    ui->edtWebPasswort->setText(settings.webPassword);
     // Not a setting: the autostart entry itself says whether it is on.
     ui->chkAutostart->setChecked(isAutostartEnabled(m_autostartEntry));
     m_loading = false;
@@ -110,6 +127,13 @@ Settings SettingsPage::settings() const
     settings.proxyServer = ui->edtProxyserver->text();
     settings.proxyUser = ui->edtProxyUser->text();
     settings.proxyPassword = ui->edtProxyPassword->text();
+    settings.webActive = ui->chkWebAktiv->isChecked();
+    settings.webTemplate = ui->cbWebVorlage->currentIndex();
+    settings.webUrl = ui->edtWebAdresse->text();
+    settings.webBody = ui->edtWebInhalt->toPlainText();
+    settings.webContentType = ui->cbWebInhaltstyp->currentText();
+    settings.webUser = ui->edtWebBenutzer->text();
+    settings.webPassword = ui->edtWebPasswort->text();
     return settings;
 }
 
@@ -128,7 +152,8 @@ void SettingsPage::setAccent(const QColor &accent)
     for (QWidget *panel :
          {static_cast<QWidget *>(ui->AdvPanel4), static_cast<QWidget *>(ui->AdvPanel5),
           static_cast<QWidget *>(ui->AdvPanel6), static_cast<QWidget *>(ui->AdvPanel7),
-          static_cast<QWidget *>(ui->AdvPanel8), static_cast<QWidget *>(ui->grpIpErmittlung)})
+          static_cast<QWidget *>(ui->AdvPanel8), static_cast<QWidget *>(ui->grpIpErmittlung),
+          static_cast<QWidget *>(ui->grpWebAufruf)})
         setPanelColor(*panel, accent);
     for (QWidget *field : {ui->edtProxyserver, ui->edtProxyUser, ui->edtProxyPassword})
         field->setPalette(QApplication::palette(field));
@@ -138,6 +163,22 @@ void SettingsPage::styleTiles(const QColor &highlight)
 {
     ui->AdvMetroTile12->setStyleSheet(tileStyleSheet(highlight, highlight));
     fitTileToCaption(*ui->AdvMetroTile12);
+}
+
+// The user's choice of a template fills the fields, which stay editable. A template without
+// authentication empties user and password, so that no credentials go to another service.
+void SettingsPage::cbWebVorlageChange(int index)
+{
+    if (m_loading || index == int(WebCallTemplate::Custom))
+        return;
+    const WebCallPreset preset = webCallPreset(WebCallTemplate(index));
+    ui->edtWebAdresse->setText(preset.url);
+    ui->edtWebInhalt->setPlainText(preset.body);
+    ui->cbWebInhaltstyp->setCurrentText(preset.contentType);
+    if (!preset.basicAuthentication) {
+        ui->edtWebBenutzer->clear();
+        ui->edtWebPasswort->clear();
+    }
 }
 
 // The choice takes effect at once; the box then shows what the entry says, also after a failure.

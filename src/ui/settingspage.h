@@ -39,6 +39,7 @@ signals:
 private:
     void announceEdits();
     void chkAutostartClick(bool checked);
+    void cbWebVorlageChange(int index);
 
     std::unique_ptr<Ui::SettingsPage> ui;
     QString m_autostartEntry;

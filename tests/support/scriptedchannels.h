@@ -1,8 +1,10 @@
 #pragma once
 
 #include "notify/notificationchannel.h"
+#include "notify/webcallhold.h"
 
 #include <functional>
+#include <memory>
 
 // A channel as the settings configure it (enabled, name, log line), that delivers by a script
 // instead of reaching a server.
@@ -18,6 +20,7 @@ public:
     QString name() const override { return m_real->name(); }
     bool enabled() const override { return m_real->enabled(); }
     QString deliveredLine() const override { return m_real->deliveredLine(); }
+    bool retryAllowed(const QDateTime &now) const override { return m_real->retryAllowed(now); }
     void deliver(const Notice &notice) override
     {
         if (m_script)
@@ -30,12 +33,14 @@ private:
 };
 
 // The standard channels delivering through the script; without one, silently: with the channel
-// boxes ticked the program still reaches no server.
-inline ChannelFactory scriptedChannels(ScriptedChannel::Script script = {})
+// boxes ticked the program still reaches no server. The web call asks hold whether it may retry.
+inline ChannelFactory
+scriptedChannels(ScriptedChannel::Script script = {},
+                 std::shared_ptr<WebCallHold> hold = std::make_shared<WebCallHold>())
 {
-    return [script](const Settings &settings) {
+    return [script, hold](const Settings &settings) {
         ChannelList channels;
-        for (std::unique_ptr<NotificationChannel> &real : standardChannels(settings))
+        for (std::unique_ptr<NotificationChannel> &real : standardChannels(settings, *hold))
             channels.push_back(std::make_unique<ScriptedChannel>(std::move(real), script));
         return channels;
     };

@@ -20,7 +20,7 @@ struct WindowFixture
     std::unique_ptr<Session> session;
     std::unique_ptr<MainWindow> window;
 
-    ChannelFactory channels = standardChannels;
+    ChannelFactory channels; // empty: the session's standard channels
     // The program folder; empty: the temporary folder.
     QString programFolder;
     // Where the window asks for updates; by default nowhere, so that no test reaches a server.

@@ -1,0 +1,208 @@
+#include "notify/webcall.h"
+
+#include <QUrl>
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+const QString plainText = QStringLiteral("text/plain");
+const QString json = QStringLiteral("application/json");
+const QString form = QStringLiteral("application/x-www-form-urlencoded");
+
+QString jsonEscaped(const QString &value)
+{
+    QString out;
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case u'"':
+            out += u"\\\"";
+            break;
+        case u'\\':
+            out += u"\\\\";
+            break;
+        case u'\n':
+            out += u"\\n";
+            break;
+        case u'\r':
+            out += u"\\r";
+            break;
+        case u'\t':
+            out += u"\\t";
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+QString escaped(const QString &value, PlaceholderEscape escape)
+{
+    switch (escape) {
+    case PlaceholderEscape::Url:
+        return QString::fromLatin1(QUrl::toPercentEncoding(value));
+    case PlaceholderEscape::Json:
+        return jsonEscaped(value);
+    case PlaceholderEscape::Form:
+        // As HTML forms send it: a blank becomes "+", and "*" stays while "~" is encoded.
+        return QString::fromLatin1(QUrl::toPercentEncoding(value, "* ", "~").replace(' ', '+'));
+    case PlaceholderEscape::Plain:
+        break;
+    }
+    return value;
+}
+
+QByteArray firstWord(const QByteArray &body)
+{
+    const QByteArray trimmed = body.trimmed();
+    qsizetype end = 0;
+    while (end < trimmed.size() && !std::isspace(static_cast<unsigned char>(trimmed[end])))
+        ++end;
+    return trimmed.left(end);
+}
+
+struct DynDnsCode
+{
+    const char *word;
+    WebCallVerdict::Kind kind;
+    const char16_t *reason;
+};
+
+using Kind = WebCallVerdict::Kind;
+
+// The protocol's refusals. After most of them a client must not call again until its user has
+// changed something; after the last two it may, but not for half an hour.
+const DynDnsCode dynDnsCodes[] = {
+    {"badauth", Kind::NoRetry, u"Benutzername oder Passwort werden nicht angenommen (badauth)."},
+    {"!donator", Kind::NoRetry,
+     u"Die Funktion steht nur zahlenden Kunden des Anbieters zur Verfügung (!donator)."},
+    {"notfqdn", Kind::NoRetry, u"Der Hostname ist kein vollständiger Domainname (notfqdn)."},
+    {"nohost", Kind::NoRetry, u"Den Hostnamen gibt es in diesem Konto nicht (nohost)."},
+    {"numhost", Kind::NoRetry, u"Zu viele Hostnamen in einer Anfrage (numhost)."},
+    {"abuse", Kind::NoRetry, u"Der Hostname ist wegen Missbrauchs gesperrt (abuse)."},
+    {"badagent", Kind::NoRetry, u"Der Anbieter lehnt dieses Programm ab (badagent)."},
+    {"dnserr", Kind::RetryAfterWait, u"Fehler im DNS-System des Anbieters (dnserr)."},
+    {"911", Kind::RetryAfterWait, u"Störung beim Anbieter (911)."},
+};
+
+} // namespace
+
+WebCallPreset webCallPreset(WebCallTemplate choice)
+{
+    switch (choice) {
+    case WebCallTemplate::Custom:
+        break;
+    case WebCallTemplate::DynDns2:
+        return {QStringLiteral("https://HOST/nic/update?hostname=DEINE-DOMAIN&myip={IP}"),
+                {},
+                plainText,
+                true};
+    case WebCallTemplate::DuckDns:
+        return {
+            QStringLiteral("https://www.duckdns.org/update?domains=DEINE-DOMAIN&token=DEIN-TOKEN"
+                           "&ip={IP}"),
+            {},
+            plainText,
+            false};
+    case WebCallTemplate::Dynv6:
+        return {QStringLiteral("https://dynv6.com/api/update?hostname=DEINE-DOMAIN&token=DEIN-TOKEN"
+                               "&ipv4={IP}"),
+                {},
+                plainText,
+                false};
+    case WebCallTemplate::Ntfy:
+        return {QStringLiteral("https://ntfy.sh/DEIN-THEMA"),
+                QStringLiteral("Neue IP-Adresse: {IP} (vorher {ALTE_IP})"), plainText, false};
+    }
+    return {};
+}
+
+QStringList webCallContentTypes()
+{
+    return {json, form, plainText};
+}
+
+PlaceholderEscape bodyEscape(const QString &contentType)
+{
+    if (contentType == json)
+        return PlaceholderEscape::Json;
+    if (contentType == form)
+        return PlaceholderEscape::Form;
+    return PlaceholderEscape::Plain;
+}
+
+QString fillPlaceholders(const QString &text, const PlaceholderValues &values,
+                         PlaceholderEscape escape)
+{
+    const QString time = isoTimeWithOffset(values.time);
+    const struct
+    {
+        QStringView name;
+        const QString &value;
+    } placeholders[] = {{u"IP", values.address}, {u"ALTE_IP", values.previous}, {u"ZEIT", time}};
+
+    QString out;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype open = text.indexOf(u'{', at);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(u'}', open + 1);
+        if (close < 0) {
+            out += QStringView(text).mid(at);
+            break;
+        }
+        out += QStringView(text).mid(at, open - at);
+        const QStringView name = QStringView(text).mid(open + 1, close - open - 1);
+        const auto known = std::find_if(std::begin(placeholders), std::end(placeholders),
+                                        [name](const auto &p) { return p.name == name; });
+        if (known == std::end(placeholders)) {
+            // Only the brace is taken: "{{IP}" still holds a placeholder after it.
+            out += u'{';
+            at = open + 1;
+        } else {
+            out += escaped(known->value, escape);
+            at = close + 1;
+        }
+    }
+    return out;
+}
+
+QString isoTimeWithOffset(const QDateTime &time)
+{
+    const int offsetMinutes = time.offsetFromUtc() / 60;
+    const int minutes = std::abs(offsetMinutes);
+    return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) +
+           (offsetMinutes < 0 ? u'-' : u'+') +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+WebCallVerdict judgeAnswer(WebCallTemplate choice, long status, const QByteArray &body)
+{
+    const bool success = status >= 200 && status < 300;
+    const QByteArray word = firstWord(body);
+    if (choice == WebCallTemplate::DynDns2) {
+        if (success && (word == "good" || word == "nochg"))
+            return {};
+        // A refusal counts whatever the status: some providers send badauth with a 401.
+        for (const DynDnsCode &code : dynDnsCodes) {
+            if (word == code.word)
+                return {code.kind, QString::fromUtf16(code.reason)};
+        }
+        if (success)
+            return {Kind::Failed, QStringLiteral("Unerwartete Antwort des Servers (weder „good“ "
+                                                 "noch „nochg“).")};
+    }
+    if (!success)
+        return {Kind::Failed,
+                QStringLiteral("Der Server antwortet mit dem HTTP-Status %1.").arg(status)};
+    if (choice == WebCallTemplate::DuckDns && word == "KO")
+        return {Kind::Failed,
+                QStringLiteral("DuckDNS antwortet mit KO: Domain oder Token stimmen nicht.")};
+    return {};
+}

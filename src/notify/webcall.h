@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// The web call's texts: templates, placeholders, and what an answer means.
+
+// The entries of "Vorlage", in the order of WEB/Template.
+enum class WebCallTemplate
+{
+    Custom,
+    DynDns2,
+    DuckDns,
+    Dynv6,
+    Ntfy
+};
+
+// What choosing a template puts into the fields. Custom leaves them as they are.
+struct WebCallPreset
+{
+    QString url;
+    QString body;
+    QString contentType;
+    bool basicAuthentication = false; // otherwise user and password are emptied
+};
+WebCallPreset webCallPreset(WebCallTemplate choice);
+
+// The entries of "Inhaltstyp"; the last one is the default.
+QStringList webCallContentTypes();
+
+// How a placeholder's value is written where it stands.
+enum class PlaceholderEscape
+{
+    Url,  // percent-encoded
+    Json, // JSON-escaped, for use inside a string
+    Form, // form-encoded
+    Plain // as it is
+};
+// The escape of the body for its content type; an unknown one takes the text as it is.
+PlaceholderEscape bodyEscape(const QString &contentType);
+
+struct PlaceholderValues
+{
+    QString address;  // {IP}
+    QString previous; // {ALTE_IP}
+    QDateTime time;   // {ZEIT}
+};
+
+// {IP}, {ALTE_IP} and {ZEIT} replaced by their escaped values in one pass, so that a value is
+// never read as a placeholder itself; any other {...} stays as it stands.
+QString fillPlaceholders(const QString &text, const PlaceholderValues &values,
+                         PlaceholderEscape escape);
+
+// ISO 8601 with the offset from UTC, e.g. 2013-08-13T14:05:09+02:00 (+00:00 for UTC).
+QString isoTimeWithOffset(const QDateTime &time);
+
+// What the answer to a call means.
+struct WebCallVerdict
+{
+    enum class Kind
+    {
+        Done,
+        Failed,        // the next check may try again
+        NoRetry,       // no automatic call until the user acts
+        RetryAfterWait // no automatic call for a while
+    };
+    Kind kind = Kind::Done;
+    QString reason; // German; never the server's own text, which may repeat a token
+};
+WebCallVerdict judgeAnswer(WebCallTemplate choice, long status, const QByteArray &body);

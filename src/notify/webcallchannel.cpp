@@ -1,0 +1,102 @@
+#include "notify/webcallchannel.h"
+
+#include "core/apperror.h"
+#include "core/buildconfig.h"
+#include "net/offthread.h"
+
+#include <QUrl>
+
+namespace {
+
+// The DynDNS2 protocol's pause after a server fault.
+constexpr qint64 pauseSeconds = 30 * 60;
+
+// Where the call goes, as the log book names it: host and port, nothing of path or query.
+QString hostOf(const QUrl &url)
+{
+    return url.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded);
+}
+
+AppError failure(const QUrl &url, const QString &reason)
+{
+    return AppError(QStringLiteral("Web-Aufruf an %1: %2").arg(hostOf(url), reason));
+}
+
+} // namespace
+
+WebCallChannel::WebCallChannel(const Settings &settings, WebCallHold &hold, HttpLimits limits)
+    : m_hold(hold), m_enabled(settings.webActive),
+      m_template(WebCallTemplate(settings.webTemplate)), m_url(settings.webUrl),
+      m_body(settings.webBody), m_contentType(settings.webContentType), m_user(settings.webUser),
+      m_password(settings.webPassword), m_proxy{settings.proxyServer, settings.proxyUser,
+                                                settings.proxyPassword},
+      m_limits(limits)
+{}
+
+bool WebCallChannel::retryAllowed(const QDateTime &now) const
+{
+    return m_hold.reasonAt(now).isEmpty();
+}
+
+HttpRequest WebCallChannel::request(const QUrl &url, const PlaceholderValues &values) const
+{
+    HttpRequest request;
+    request.url = QString::fromLatin1(url.toEncoded());
+    request.userAgent = QByteArray("QuilmIP/") + BuildConfig::fileVersion;
+    request.proxy = m_proxy;
+    request.limits = m_limits;
+    request.body = fillPlaceholders(m_body, values, bodyEscape(m_contentType)).toUtf8();
+    request.contentType = m_contentType.toUtf8();
+    request.user = m_user;
+    request.password = m_password;
+    request.httpsRedirectsOnly = true;
+    return request;
+}
+
+void WebCallChannel::deliver(const Notice &notice)
+{
+    const PlaceholderValues values{notice.address, notice.previousAddress, notice.time};
+    const QUrl url(fillPlaceholders(m_url, values, PlaceholderEscape::Url), QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+        throw AppError(QStringLiteral("Die Adresse des Web-Aufrufs muss mit http:// oder "
+                                      "https:// und einem Hostnamen beginnen."));
+    // A build with the tests never reaches beyond this machine, whatever a template names.
+    if (BuildConfig::webCallLocalOnly && url.host() != u"127.0.0.1" && url.host() != u"::1")
+        throw failure(url, QStringLiteral("verweigert, dieser Testaufbau ruft nur 127.0.0.1 und "
+                                          "::1 auf."));
+    if (notice.requestedByUser)
+        m_hold.release();
+    else if (const QString held = m_hold.reasonAt(notice.time); !held.isEmpty())
+        throw failure(url, QStringLiteral("ausgesetzt. ") + held);
+
+    const std::optional<HttpResponse> response =
+        runOffUiThread([request = request(url, values)](std::atomic_bool &abort) {
+            return httpGet(request, abort);
+        });
+    if (!response)
+        throw SilentAbort(); // the program is quitting
+    if (!response->transferred)
+        throw failure(url, response->error);
+    const WebCallVerdict verdict = judgeAnswer(m_template, response->status, response->body);
+    switch (verdict.kind) {
+    case WebCallVerdict::Kind::Done:
+        return;
+    case WebCallVerdict::Kind::Failed:
+        throw failure(url, verdict.reason);
+    case WebCallVerdict::Kind::NoRetry:
+        m_hold.holdUntilReleased(verdict.reason);
+        break;
+    case WebCallVerdict::Kind::RetryAfterWait:
+        m_hold.holdUntil(notice.time.addSecs(pauseSeconds), verdict.reason);
+        break;
+    }
+    throw failure(url, m_hold.reasonAt(notice.time));
+}
+
+bool sameWebCall(const Settings &a, const Settings &b)
+{
+    return a.webActive == b.webActive && a.webTemplate == b.webTemplate && a.webUrl == b.webUrl &&
+           a.webBody == b.webBody && a.webContentType == b.webContentType &&
+           a.webUser == b.webUser && a.webPassword == b.webPassword;
+}

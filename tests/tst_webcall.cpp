@@ -1,0 +1,590 @@
+// The web call: its texts, and the channel against a DynDNS2 stand-in and a POST receiver
+// (python's http.server, over TLS with a CA made for the test), all on 127.0.0.1.
+#include "core/apperror.h"
+#include "net/curltransfer.h"
+#include "notify/webcall.h"
+#include "notify/webcallchannel.h"
+#include "support/localservers.h"
+#include "support/throwawayca.h"
+#include "support/webcallserver.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+#include <thread>
+
+Q_DECLARE_METATYPE(WebCallTemplate)
+Q_DECLARE_METATYPE(PlaceholderEscape)
+Q_DECLARE_METATYPE(WebCallVerdict::Kind)
+
+namespace {
+
+// Must never show in a message: it stands for a DNS provider's token.
+const QString token = QStringLiteral("Tk-4711-geheim");
+const QString user = QStringLiteral("anna");
+const QString password = QStringLiteral("pass:wört");
+
+QDateTime runTime()
+{
+    return QDateTime(QDate(2013, 8, 13), QTime(14, 5, 9), Qt::OffsetFromUTC, 7200);
+}
+
+Notice notice(const QDateTime &time = runTime(), bool byUser = false)
+{
+    return {QStringLiteral("203.0.113.7"), {}, time, QStringLiteral("198.51.100.1"), byUser};
+}
+
+// Bounds short enough for stalling servers, long enough for a busy machine.
+HttpLimits testLimits()
+{
+    HttpLimits limits;
+    limits.connectTimeout = std::chrono::milliseconds(5000);
+    limits.stallTimeout = std::chrono::milliseconds(1000);
+    return limits;
+}
+
+Settings webSettings(const QString &url, WebCallTemplate choice = WebCallTemplate::Custom)
+{
+    Settings settings;
+    settings.webActive = true;
+    settings.webTemplate = int(choice);
+    settings.webUrl = url;
+    return settings;
+}
+
+// Delivers and returns the failure's text; empty when the call counted as done.
+QString deliverTo(const Settings &settings, WebCallHold &hold, const Notice &given = notice())
+{
+    WebCallChannel channel(settings, hold, testLimits());
+    try {
+        channel.deliver(given);
+    } catch (const AppError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+QString deliverTo(const Settings &settings)
+{
+    WebCallHold hold;
+    return deliverTo(settings, hold);
+}
+
+} // namespace
+
+class TestWebCall : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void placeholders_data();
+    void placeholders();
+    void answers_data();
+    void answers();
+    void dynDns2Answers_data();
+    void dynDns2Answers();
+    void heldCallGoesAheadForTheUser();
+    void postReceiver_data();
+    void postReceiver();
+    void redirects_data();
+    void redirects();
+    void boundsAndTrust_data();
+    void boundsAndTrust();
+    void testBuildCallsOnlyThisMachine_data();
+    void testBuildCallsOnlyThisMachine();
+    void proxyApplies();
+    void abortStopsAPost();
+
+private:
+    QString serverUrl(const QString &server, const QString &pathAndQuery) const;
+
+    CurlGlobal m_curl;
+    ThrowawayCa m_ca;
+    WebCallServer m_http;
+    WebCallServer m_https;     // certificate for 127.0.0.1
+    WebCallServer m_wrongName; // certificate for another name
+    StallServer m_stall;
+};
+
+void TestWebCall::initTestCase()
+{
+    QVERIFY2(m_ca.create(), qPrintable(m_ca.errorString()));
+    QVERIFY2(m_ca.issue(QStringLiteral("lokal"), QStringLiteral("IP:127.0.0.1")),
+             qPrintable(m_ca.errorString()));
+    QVERIFY2(m_ca.issue(QStringLiteral("andere"), QStringLiteral("DNS:andere.example")),
+             qPrintable(m_ca.errorString()));
+    qputenv("SSL_CERT_FILE", m_ca.caFile().toLocal8Bit());
+
+    QVERIFY2(m_http.start(), qPrintable(m_http.errorString()));
+    m_https.useTls(m_ca.certificateFile(QStringLiteral("lokal")),
+                   m_ca.keyFile(QStringLiteral("lokal")));
+    QVERIFY2(m_https.start(), qPrintable(m_https.errorString()));
+    m_wrongName.useTls(m_ca.certificateFile(QStringLiteral("andere")),
+                       m_ca.keyFile(QStringLiteral("andere")));
+    QVERIFY2(m_wrongName.start(), qPrintable(m_wrongName.errorString()));
+    QVERIFY(m_stall.start());
+}
+
+void TestWebCall::init()
+{
+    for (WebCallServer *server : {&m_http, &m_https, &m_wrongName})
+        server->clearReceived();
+}
+
+QString TestWebCall::serverUrl(const QString &server, const QString &pathAndQuery) const
+{
+    if (server == u"http")
+        return m_http.url(pathAndQuery);
+    if (server == u"wrong-name")
+        return m_wrongName.url(pathAndQuery);
+    if (server == u"stall")
+        return QStringLiteral("http://") + m_stall.host() + QLatin1Char('/') + pathAndQuery;
+    if (server == u"closed")
+        return QStringLiteral("https://127.0.0.1:%1/").arg(LocalServers::freePort()) + pathAndQuery;
+    return m_https.url(pathAndQuery);
+}
+
+void TestWebCall::placeholders_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<PlaceholderEscape>("escape");
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<QString>("expected");
+
+    const QString awkward = QStringLiteral("a b&c=d~e*f+g/\"h\"\\ü");
+    QTest::newRow("URL: each value percent-encoded")
+        << QStringLiteral("https://h.example/u?ip={IP}&alt={ALTE_IP}&t={ZEIT}")
+        << PlaceholderEscape::Url << awkward << runTime()
+        << QStringLiteral("https://h.example/u?ip=203.0.113.7&alt=a%20b%26c%3Dd~e%2Af%2Bg%2F%22h%22"
+                          "%5C%C3%BC&t=2013-08-13T14%3A05%3A09%2B02%3A00");
+    QTest::newRow("JSON: quotes, backslash and control characters escaped")
+        << QStringLiteral("{\"ip\": \"{IP}\", \"alt\": \"{ALTE_IP}\"}") << PlaceholderEscape::Json
+        << QStringLiteral("\"x\"\\\t\n\x01") << runTime()
+        << QStringLiteral("{\"ip\": \"203.0.113.7\", \"alt\": \"\\\"x\\\"\\\\\\t\\n\\u0001\"}");
+    QTest::newRow("form: blank as plus, the rest as a form sends it")
+        << QStringLiteral("ip={IP}&alt={ALTE_IP}") << PlaceholderEscape::Form << awkward
+        << runTime()
+        << QStringLiteral("ip=203.0.113.7&alt=a+b%26c%3Dd%7Ee*f%2Bg%2F%22h%22%5C%C3%BC");
+    QTest::newRow("plain text as it stands")
+        << QStringLiteral("Neue IP-Adresse: {IP} (vorher {ALTE_IP})") << PlaceholderEscape::Plain
+        << awkward << runTime()
+        << QStringLiteral("Neue IP-Adresse: 203.0.113.7 (vorher ") + awkward + u')';
+    QTest::newRow("unknown, lower-case and unclosed braces stay")
+        << QStringLiteral("{FOO} {ip} {IP {} }{IP} {ZEIT") << PlaceholderEscape::Url << awkward
+        << runTime() << QStringLiteral("{FOO} {ip} {IP {} }203.0.113.7 {ZEIT");
+    QTest::newRow("doubled braces keep the outer ones")
+        << QStringLiteral("{{IP}}") << PlaceholderEscape::Plain << awkward << runTime()
+        << QStringLiteral("{203.0.113.7}");
+    QTest::newRow("a value is never read as a placeholder")
+        << QStringLiteral("{ALTE_IP}") << PlaceholderEscape::Plain << QStringLiteral("{IP}")
+        << runTime() << QStringLiteral("{IP}");
+    QTest::newRow("time west of UTC")
+        << QStringLiteral("{ZEIT}") << PlaceholderEscape::Plain << awkward
+        << QDateTime(QDate(2013, 8, 13), QTime(14, 5, 9), Qt::OffsetFromUTC, -12600)
+        << QStringLiteral("2013-08-13T14:05:09-03:30");
+    QTest::newRow("time in UTC with its offset, not Z")
+        << QStringLiteral("{ZEIT}") << PlaceholderEscape::Plain << awkward
+        << QDateTime(QDate(2013, 8, 13), QTime(0, 0), Qt::UTC)
+        << QStringLiteral("2013-08-13T00:00:00+00:00");
+}
+
+void TestWebCall::placeholders()
+{
+    QFETCH(QString, text);
+    QFETCH(PlaceholderEscape, escape);
+    QFETCH(QString, previous);
+    QFETCH(QDateTime, time);
+    QFETCH(QString, expected);
+    QCOMPARE(fillPlaceholders(text, {QStringLiteral("203.0.113.7"), previous, time}, escape),
+             expected);
+}
+
+void TestWebCall::answers_data()
+{
+    QTest::addColumn<WebCallTemplate>("choice");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<WebCallVerdict::Kind>("kind");
+    QTest::addColumn<QString>("reason");
+
+    using Kind = WebCallVerdict::Kind;
+    const auto custom = WebCallTemplate::Custom;
+    const QString status = QStringLiteral("Der Server antwortet mit dem HTTP-Status %1.");
+    QTest::newRow("2xx is done") << custom << 204 << QByteArray() << Kind::Done << QString();
+    QTest::newRow("299 is done") << custom << 299 << QByteArray("x") << Kind::Done << QString();
+    QTest::newRow("300 fails") << custom << 300 << QByteArray() << Kind::Failed << status.arg(300);
+    QTest::newRow("404 fails") << custom << 404 << QByteArray() << Kind::Failed << status.arg(404);
+    QTest::newRow("KO is no word of its own elsewhere")
+        << WebCallTemplate::Ntfy << 200 << QByteArray("KO") << Kind::Done << QString();
+    QTest::newRow("DuckDNS: OK") << WebCallTemplate::DuckDns << 200 << QByteArray("OK")
+                                 << Kind::Done << QString();
+    QTest::newRow("DuckDNS: KO")
+        << WebCallTemplate::DuckDns << 200 << QByteArray("KO\n") << Kind::Failed
+        << QStringLiteral("DuckDNS antwortet mit KO: Domain oder Token stimmen nicht.");
+    QTest::newRow("DuckDNS: error status")
+        << WebCallTemplate::DuckDns << 500 << QByteArray("OK") << Kind::Failed << status.arg(500);
+    const auto dyn = WebCallTemplate::DynDns2;
+    QTest::newRow("DynDNS2: good after blanks")
+        << dyn << 200 << QByteArray(" \r\ngood 203.0.113.7\n") << Kind::Done << QString();
+    QTest::newRow("DynDNS2: only the first of several lines counts")
+        << dyn << 200 << QByteArray("nochg 203.0.113.7\nbadauth\n") << Kind::Done << QString();
+    const QString unexpected =
+        QStringLiteral("Unerwartete Antwort des Servers (weder „good“ noch „nochg“).");
+    QTest::newRow("DynDNS2: a word beginning with good")
+        << dyn << 200 << QByteArray("goodbye") << Kind::Failed << unexpected;
+    QTest::newRow("DynDNS2: empty body")
+        << dyn << 200 << QByteArray() << Kind::Failed << unexpected;
+    QTest::newRow("DynDNS2: good with an error status")
+        << dyn << 500 << QByteArray("good") << Kind::Failed << status.arg(500);
+    QTest::newRow("DynDNS2: badauth with 401 still forbids retries")
+        << dyn << 401 << QByteArray("badauth") << Kind::NoRetry
+        << QStringLiteral("Benutzername oder Passwort werden nicht angenommen (badauth).");
+}
+
+void TestWebCall::answers()
+{
+    QFETCH(WebCallTemplate, choice);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(WebCallVerdict::Kind, kind);
+    QFETCH(QString, reason);
+    const WebCallVerdict verdict = judgeAnswer(choice, status, body);
+    QCOMPARE(verdict.kind, kind);
+    QCOMPARE(verdict.reason, reason);
+}
+
+void TestWebCall::dynDns2Answers_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("reason"); // empty: done
+    QTest::addColumn<int>("held");       // 0: not held, 1: until released, 2: for 30 minutes
+
+    QTest::newRow("good") << QByteArray("good 203.0.113.7") << QString() << 0;
+    QTest::newRow("nochg") << QByteArray("nochg 203.0.113.7") << QString() << 0;
+    const struct
+    {
+        const char *code;
+        const char16_t *reason;
+        int held;
+    } refusals[] = {
+        {"badauth", u"Benutzername oder Passwort werden nicht angenommen (badauth).", 1},
+        {"!donator",
+         u"Die Funktion steht nur zahlenden Kunden des Anbieters zur Verfügung "
+         u"(!donator).",
+         1},
+        {"notfqdn", u"Der Hostname ist kein vollständiger Domainname (notfqdn).", 1},
+        {"nohost", u"Den Hostnamen gibt es in diesem Konto nicht (nohost).", 1},
+        {"numhost", u"Zu viele Hostnamen in einer Anfrage (numhost).", 1},
+        {"abuse", u"Der Hostname ist wegen Missbrauchs gesperrt (abuse).", 1},
+        {"badagent", u"Der Anbieter lehnt dieses Programm ab (badagent).", 1},
+        {"dnserr", u"Fehler im DNS-System des Anbieters (dnserr).", 2},
+        {"911", u"Störung beim Anbieter (911).", 2},
+    };
+    for (const auto &refusal : refusals)
+        QTest::newRow(refusal.code)
+            << QByteArray(refusal.code) << QString::fromUtf16(refusal.reason) << refusal.held;
+    QTest::newRow("anything else fails, may be retried")
+        << QByteArray("<html>Wartung</html>")
+        << QStringLiteral("Unerwartete Antwort des Servers (weder „good“ noch „nochg“).") << 0;
+}
+
+// The stand-in answers every code of the protocol; a refusal names its reason and holds back
+// the automatic calls after it as the protocol asks.
+void TestWebCall::dynDns2Answers()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, reason);
+    QFETCH(int, held);
+
+    m_https.answer(QStringLiteral("nic/update"), 200, body);
+    Settings settings =
+        webSettings(m_https.url(QStringLiteral("nic/update?hostname=heim.example&myip={IP}")),
+                    WebCallTemplate::DynDns2);
+    settings.webUser = user;
+    settings.webPassword = password;
+    WebCallHold hold;
+    const QString failure = deliverTo(settings, hold);
+
+    const QList<WebCallServer::Request> requests = m_https.receivedRequests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].method, QStringLiteral("GET"));
+    QCOMPARE(requests[0].path,
+             QStringLiteral("/nic/update?hostname=heim.example&myip=203.0.113.7"));
+    QVERIFY(requests[0].hasCredentials);
+    QCOMPARE(requests[0].user, user);
+    QCOMPARE(requests[0].password, password);
+    QCOMPARE(requests[0].header(QStringLiteral("User-Agent")), QStringLiteral("QuilmIP/5.0.0.0"));
+    if (reason.isEmpty()) {
+        QCOMPARE(failure, QString());
+    } else {
+        QVERIFY2(failure.startsWith(QStringLiteral("Web-Aufruf an ") + m_https.host() +
+                                    QStringLiteral(": ") + reason),
+                 qPrintable(failure));
+        QVERIFY2(!failure.contains(QStringLiteral("heim.example")), qPrintable(failure));
+    }
+
+    WebCallChannel channel(settings, hold, testLimits());
+    QCOMPARE(channel.retryAllowed(runTime().addSecs(29 * 60)), held == 0);
+    QCOMPARE(channel.retryAllowed(runTime().addSecs(30 * 60)), held != 1);
+    if (held) {
+        // A check meanwhile, even for a new address, makes no call.
+        const QString again = deliverTo(settings, hold, notice(runTime().addSecs(60)));
+        QVERIFY2(again.contains(QStringLiteral("ausgesetzt. ") + reason), qPrintable(again));
+        QCOMPARE(m_https.receivedRequests().size(), 1);
+    }
+}
+
+// "jetzt benachrichtigen" calls whatever the hold, and a call that then succeeds ends it.
+void TestWebCall::heldCallGoesAheadForTheUser()
+{
+    m_https.answer(QStringLiteral("hold"), 200, "badauth");
+    const Settings settings =
+        webSettings(m_https.url(QStringLiteral("hold")), WebCallTemplate::DynDns2);
+    WebCallHold hold;
+    QVERIFY(!deliverTo(settings, hold).isEmpty());
+    QVERIFY(!deliverTo(settings, hold, notice(runTime().addSecs(3600))).isEmpty());
+    QCOMPARE(m_https.receivedRequests().size(), 1);
+
+    m_https.answer(QStringLiteral("hold"), 200, "good 203.0.113.7");
+    QCOMPARE(deliverTo(settings, hold, notice(runTime().addSecs(3600), true)), QString());
+    QCOMPARE(m_https.receivedRequests().size(), 2);
+    QCOMPARE(deliverTo(settings, hold, notice(runTime().addSecs(3660))), QString());
+    QCOMPARE(m_https.receivedRequests().size(), 3);
+}
+
+void TestWebCall::postReceiver_data()
+{
+    QTest::addColumn<QString>("contentType");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QByteArray>("received");
+
+    QTest::newRow("JSON with Basic authentication")
+        << QStringLiteral("application/json")
+        << QStringLiteral("{\"ip\": \"{IP}\", \"vorher\": \"{ALTE_IP}\", \"zeit\": \"{ZEIT}\"}")
+        << user << QStringLiteral("POST")
+        << QByteArray("{\"ip\": \"203.0.113.7\", \"vorher\": \"alt \\\"1\\\"&2 \xC3\xBC\", "
+                      "\"zeit\": \"2013-08-13T14:05:09+02:00\"}");
+    QTest::newRow("form")
+        << QStringLiteral("application/x-www-form-urlencoded")
+        << QStringLiteral("ip={IP}&vorher={ALTE_IP}&zeit={ZEIT}") << QString()
+        << QStringLiteral("POST")
+        << QByteArray("ip=203.0.113.7&vorher=alt+%221%22%262+%C3%BC&zeit=2013-08-13T14%3A05%3A09"
+                      "%2B02%3A00");
+    QTest::newRow("plain text on two lines")
+        << QStringLiteral("text/plain")
+        << QStringLiteral("Neue IP-Adresse: {IP}\n(vorher {ALTE_IP})") << QString()
+        << QStringLiteral("POST")
+        << QByteArray("Neue IP-Adresse: 203.0.113.7\n(vorher alt \"1\"&2 \xC3\xBC)");
+    QTest::newRow("empty body is a GET") << QStringLiteral("application/json") << QString() << user
+                                         << QStringLiteral("GET") << QByteArray();
+}
+
+// Method, content type, each placeholder escaped for its place, and Basic authentication only
+// where a user is set.
+void TestWebCall::postReceiver()
+{
+    QFETCH(QString, contentType);
+    QFETCH(QString, body);
+    QFETCH(QString, user);
+    QFETCH(QString, method);
+    QFETCH(QByteArray, received);
+
+    Settings settings = webSettings(m_https.url(QStringLiteral("push?ip={IP}&alt={ALTE_IP}")));
+    settings.webBody = body;
+    settings.webContentType = contentType;
+    settings.webUser = user;
+    settings.webPassword = user.isEmpty() ? QString() : password;
+    Notice given = notice();
+    given.previousAddress = QStringLiteral("alt \"1\"&2 ü");
+    WebCallHold hold;
+    QCOMPARE(deliverTo(settings, hold, given), QString());
+
+    const QList<WebCallServer::Request> requests = m_https.receivedRequests();
+    QCOMPARE(requests.size(), 1);
+    const WebCallServer::Request &request = requests[0];
+    QCOMPARE(request.method, method);
+    QCOMPARE(request.path, QStringLiteral("/push?ip=203.0.113.7&alt=alt%20%221%22%262%20%C3%BC"));
+    QCOMPARE(request.body, received);
+    QCOMPARE(request.header(QStringLiteral("Content-Type")),
+             method == u"POST" ? contentType : QString());
+    QCOMPARE(request.hasCredentials, !user.isEmpty());
+    if (!user.isEmpty()) {
+        QCOMPARE(request.user, user);
+        QCOMPARE(request.password, password);
+    }
+}
+
+void TestWebCall::redirects_data()
+{
+    // Each hop names its server; every hop but the last redirects to the next, the last answers
+    // 200 or, in a loop, redirects back to the first.
+    QTest::addColumn<QStringList>("hops");
+    QTest::addColumn<bool>("loop");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<int>("reached"); // how many hops received a request
+
+    QTest::newRow("http to https") << QStringList{"http", "https"} << false << true << 2;
+    QTest::newRow("three redirects")
+        << QStringList{"https", "https", "https", "https"} << false << true << 4;
+    QTest::newRow("https to http refused") << QStringList{"https", "http"} << false << false << 1;
+    QTest::newRow("http to http refused") << QStringList{"http", "http"} << false << false << 1;
+    QTest::newRow("a fourth redirect refused")
+        << QStringList{"https", "https", "https", "https", "https"} << false << false << 4;
+    QTest::newRow("a loop") << QStringList{"https", "https"} << true << false << 4;
+}
+
+void TestWebCall::redirects()
+{
+    QFETCH(QStringList, hops);
+    QFETCH(bool, loop);
+    QFETCH(bool, done);
+    QFETCH(int, reached);
+
+    const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    const auto hopPath = [&row](qsizetype i) {
+        return row + QStringLiteral("/hop%1").arg(i);
+    };
+    for (qsizetype i = 0; i < hops.size(); ++i) {
+        WebCallServer &server = hops[i] == u"http" ? m_http : m_https;
+        if (i + 1 < hops.size())
+            server.redirect(hopPath(i), serverUrl(hops[i + 1], hopPath(i + 1)));
+        else if (loop)
+            server.redirect(hopPath(i), serverUrl(hops[0], hopPath(0)));
+        else
+            server.answer(hopPath(i), 200, "ok");
+    }
+    Settings settings = webSettings(serverUrl(hops[0], hopPath(0) + QStringLiteral("?t=") + token));
+    settings.webUser = user;
+    settings.webPassword = password;
+    const QString failure = deliverTo(settings);
+
+    QCOMPARE(m_http.receivedRequests().size() + m_https.receivedRequests().size(), reached);
+    QCOMPARE(failure.isEmpty(), done);
+    QVERIFY2(!failure.contains(token) && !failure.contains(row), qPrintable(failure));
+    // The credentials stay with the first server; the other one is another host to libcurl.
+    for (const WebCallServer *server : {&m_http, &m_https}) {
+        for (const WebCallServer::Request &request : server->receivedRequests())
+            QCOMPARE(request.hasCredentials, server == (hops[0] == u"http" ? &m_http : &m_https));
+    }
+}
+
+void TestWebCall::boundsAndTrust_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("bodyBytes");  // of the answer
+    QTest::addColumn<QString>("reason"); // empty: done
+
+    QTest::newRow("exactly 1 MiB is taken") << "https" << 1024 * 1024 << QString();
+    QTest::newRow("a hostile 1 MiB and one byte")
+        << "https" << 1024 * 1024 + 1
+        << QStringLiteral("Die Antwort des Servers ist zu groß (mehr als 1048576 Bytes).");
+    QTest::newRow("stalled server") << "stall" << 0
+                                    << QStringLiteral("Der Server antwortet nicht "
+                                                      "(Zeitüberschreitung).");
+    QTest::newRow("closed port") << "closed" << 0
+                                 << QStringLiteral("Keine Verbindung zum Server möglich: "
+                                                   "Verbindung abgelehnt.");
+    QTest::newRow("certificate for another name")
+        << "wrong-name" << 0
+        << QStringLiteral("Das Zertifikat des Servers wurde nicht angenommen: es gilt nicht für "
+                          "den Namen \"127.0.0.1\".");
+}
+
+// The lookup's bounds and certificate check apply; a failure names the host and its reason,
+// never the path, query, body, user or password.
+void TestWebCall::boundsAndTrust()
+{
+    QFETCH(QString, server);
+    QFETCH(int, bodyBytes);
+    QFETCH(QString, reason);
+
+    const QString path = QStringLiteral("secret-path-") + token;
+    m_https.answer(path, 200, QByteArray(bodyBytes, 'x'));
+    m_wrongName.answer(path, 200, "ok");
+    const QString url = serverUrl(server, path + QStringLiteral("?token=") + token);
+    Settings settings = webSettings(url);
+    settings.webBody = QStringLiteral("{\"token\": \"%1\"}").arg(token);
+    settings.webUser = user;
+    settings.webPassword = password;
+    const QString failure = deliverTo(settings);
+
+    if (reason.isEmpty()) {
+        QCOMPARE(failure, QString());
+        return;
+    }
+    const QString host = QUrl(url).authority();
+    QVERIFY2(failure.startsWith(QStringLiteral("Web-Aufruf an ") + host + QStringLiteral(": ")),
+             qPrintable(failure));
+    QVERIFY2(failure.contains(reason), qPrintable(failure));
+    for (const QString &secret : {token, user, password})
+        QVERIFY2(!failure.contains(secret), qPrintable(failure));
+}
+
+void TestWebCall::testBuildCallsOnlyThisMachine_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("refused");
+
+    for (WebCallTemplate choice : {WebCallTemplate::DynDns2, WebCallTemplate::DuckDns,
+                                   WebCallTemplate::Dynv6, WebCallTemplate::Ntfy})
+        QTest::newRow(qPrintable(webCallPreset(choice).url)) << webCallPreset(choice).url << true;
+    QTest::newRow("a name for this machine") << QStringLiteral("http://localhost:1/") << true;
+    QTest::newRow("IPv6 loopback")
+        << QStringLiteral("http://[::1]:%1/").arg(LocalServers::freePort()) << false;
+}
+
+// A test build refuses a template's host, as it refuses public lookup services: no test reaches
+// beyond 127.0.0.1 and ::1.
+void TestWebCall::testBuildCallsOnlyThisMachine()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, refused);
+    const QString failure = deliverTo(webSettings(url));
+    QCOMPARE(failure.contains(QStringLiteral("verweigert, dieser Testaufbau ruft nur 127.0.0.1 "
+                                             "und ::1 auf.")),
+             refused);
+    QVERIFY(!failure.isEmpty());
+}
+
+// Through the named proxy, TLS end to end; the proxy's user goes to the proxy only.
+void TestWebCall::proxyApplies()
+{
+    Tinyproxy proxy;
+    QVERIFY2(proxy.start(), qPrintable(proxy.errorString()));
+    Settings settings = webSettings(m_https.url(QStringLiteral("via-proxy")));
+    settings.proxyServer = proxy.host();
+    settings.proxyUser = QStringLiteral("proxy-nutzer");
+    settings.proxyPassword = QStringLiteral("proxy-geheim");
+    QCOMPARE(deliverTo(settings), QString());
+    QVERIFY2(proxy.log().contains(QStringLiteral("CONNECT ") + m_https.host()),
+             qPrintable(proxy.log()));
+    QCOMPARE(m_https.receivedRequests().size(), 1);
+    QVERIFY(!m_https.receivedRequests().constFirst().hasCredentials);
+}
+
+void TestWebCall::abortStopsAPost()
+{
+    HttpRequest request;
+    request.url = serverUrl(QStringLiteral("stall"), QStringLiteral("push"));
+    request.body = "Neue IP-Adresse: 203.0.113.7";
+    request.contentType = "text/plain";
+    std::atomic_bool abort{false};
+    HttpResponse response;
+    std::thread worker([&] { response = httpGet(request, abort); });
+
+    QThread::msleep(300);
+    QElapsedTimer clock;
+    clock.start();
+    abort = true;
+    worker.join();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(response.error, QStringLiteral("Die Übertragung wurde abgebrochen."));
+}
+
+QTEST_GUILESS_MAIN(TestWebCall)
+#include "tst_webcall.moc"
