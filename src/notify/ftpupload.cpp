@@ -266,13 +266,15 @@ void uploadFile(const FtpSettings &settings, const std::atomic_bool &abort)
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, curlText);
+    // libcurl waits for some replies (the one after the upload, a TLS handshake) inside one call
+    // that looks at the abort flag only once a second; shutting the sockets down ends it at once.
+    try {
+        breaker.emplace(abort);
+    } catch (const std::system_error &error) { // no thread to be had
+        throw AppError(systemErrorText(error.code().value()));
+    }
+    breaker->attach(handle);
     if (settings.security == FtpSecurity::ExplicitTls) {
-        try {
-            breaker.emplace(abort);
-        } catch (const std::system_error &error) { // no thread to be had
-            throw AppError(systemErrorText(error.code().value()));
-        }
-        breaker->attach(handle);
         // AUTH TLS or nothing: a server without it ends the step before the password is sent.
         curl_easy_setopt(handle, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
         curl_easy_setopt(handle, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
