@@ -58,8 +58,9 @@ qint64 residentKiB()
     return -1;
 }
 
-// What malloc has handed out and not taken back, in every arena: unlike the resident size, it
-// does not keep the high-water marks of a fragmented heap.
+// The heap's bytes in use as malloc counts them, in every arena (its per-thread caches of freed
+// blocks included): unlike the resident size, it does not keep the high-water mark of a
+// fragmented heap.
 qint64 heapInUseKiB()
 {
     const struct mallinfo2 info = mallinfo2();
@@ -126,7 +127,7 @@ public:
         : m_session(session), m_memo(memo), m_clearLog(clearLog)
     {}
 
-    // checks checks, with runs notification runs spread evenly among them.
+    // The given number of checks, with the notification runs spread evenly among them.
     void run(int checks, int runs)
     {
         int runsDone = 0;
@@ -198,7 +199,7 @@ struct Arguments
 {
     bool clearLog = false;
     int checks = 10000;
-    int runs = 1000;
+    int runs = 0; // a tenth of the checks unless given
 };
 
 Arguments parse(const QStringList &arguments)
