@@ -8,8 +8,8 @@ FOLDER/requests.jsonl as it arrives (path and whether it carried an Authorizatio
 """
 import http.server
 import json
+import localhttps
 import pathlib
-import ssl
 import sys
 import threading
 import time
@@ -53,23 +53,4 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-class Server(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-    context = None
-
-    # The handshake runs on the request's thread, so a client that never completes one (the
-    # fixture's port probe, a client refusing the certificate) holds up nobody else.
-    def finish_request(self, request, client_address):
-        if self.context:
-            request = self.context.wrap_socket(request, server_side=True)
-        super().finish_request(request, client_address)
-
-    def handle_error(self, request, client_address):
-        pass
-
-
-server = Server(("127.0.0.1", port), Handler)
-if len(sys.argv) > 4:
-    server.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    server.context.load_cert_chain(sys.argv[3], sys.argv[4])
-server.serve_forever()
+localhttps.serve(port, Handler, sys.argv)

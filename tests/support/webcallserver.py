@@ -3,19 +3,15 @@ python's http.server on 127.0.0.1, over TLS when given a certificate.
 Usage: webcallserver.py PORT FOLDER [CERTFILE KEYFILE]
 
 FOLDER/answers/PATH.json chooses the answer to PATH (the request's path without its query):
-{
-    "status" : 200, "headers":
-    {
-        "Location" : "..."
-    }} with the body in PATH.body. Other paths answer
+{"status": 200, "headers": {"Location": "..."}} with the body in PATH.body. Other paths answer
 200 with an empty body. Every request is recorded whole in FOLDER/requests.jsonl: method, path
 with query, headers, body and the Basic credentials (as base64, so that any byte arrives).
 """
 import base64
 import http.server
 import json
+import localhttps
 import pathlib
-import ssl
 import sys
 import threading
 import urllib.parse
@@ -63,23 +59,4 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-class Server(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-    context = None
-
-#The handshake runs on the request's thread, so that a client refusing the certificate (or
-#the fixture's port probe) holds up nobody else.
-    def finish_request(self, request, client_address):
-        if self.context:
-            request = self.context.wrap_socket(request, server_side=True)
-        super().finish_request(request, client_address)
-
-    def handle_error(self, request, client_address):
-        pass
-
-
-server = Server(("127.0.0.1", port), Handler)
-if len(sys.argv) > 4:
-    server.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    server.context.load_cert_chain(sys.argv[3], sys.argv[4])
-server.serve_forever()
+localhttps.serve(port, Handler, sys.argv)
