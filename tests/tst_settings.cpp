@@ -539,8 +539,10 @@ void TestSettings::dataPathIsCreated()
     const QByteArray oldHome = qgetenv("XDG_DATA_HOME");
     const QString home = m_dir.filePath(QStringLiteral("neu/share"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home));
-    const QString dataPath = prepareDataPath(m_appPath);
+    QString problem;
+    const QString dataPath = prepareDataPath(m_appPath, problem);
     qputenv("XDG_DATA_HOME", oldHome);
+    QCOMPARE(problem, QString());
 
     QCOMPARE(dataPath, home + QStringLiteral("/QuilmIP/"));
     QVERIFY(QFileInfo(dataPath).isDir());
@@ -597,21 +599,19 @@ void TestSettings::dataPathFromTheEnvironment()
     setOrUnset("HOME", home);
     setOrUnset("XDG_DATA_HOME", xdgDataHome);
     const QString expected = inFolder(dataPath);
-    if (reason.isEmpty())
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("Datenordner")));
-    else
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("QuilmIP: Fehler: Der "
-                                                                     "Datenordner \"%1\" kann "
-                                                                     "nicht angelegt werden. %2")
-                                                          .arg(expected, reason)));
     const QString workingFolder = QDir::currentPath();
     QDir::setCurrent(folder.path());
-    const QString prepared = prepareDataPath(m_appPath);
+    QString problem;
+    const QString prepared = prepareDataPath(m_appPath, problem);
     QDir::setCurrent(workingFolder);
     qputenv("HOME", oldHome);
     qputenv("XDG_DATA_HOME", oldXdg);
 
     QCOMPARE(prepared, expected);
+    QCOMPARE(problem, reason.isEmpty() ? QString()
+                                       : QStringLiteral("Der Datenordner \"%1\" kann nicht "
+                                                        "angelegt werden. %2")
+                                             .arg(expected, reason));
     QCOMPARE(QFileInfo(prepared).isDir(), reason.isEmpty());
     QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("relativ"))));
 }

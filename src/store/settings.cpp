@@ -4,10 +4,8 @@
 #include "core/buildconfig.h"
 #include "core/fileio.h"
 #include "core/installplace.h"
-#include "core/oneline.h"
 #include "store/scrambler.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -307,7 +305,7 @@ Settings::Settings()
       ftpPassword(myCoder(QStringLiteral("KENNCODE"), CoderKey, true))
 {}
 
-QString prepareDataPath(const QString &appPath)
+QString prepareDataPath(const QString &appPath, QString &problem)
 {
     const QString base = dataHome();
     if (base.isEmpty())
@@ -316,10 +314,8 @@ QString prepareDataPath(const QString &appPath)
     // On a fresh account even ~/.local/share may be missing.
     int err = 0;
     if (!makeFolder(dataPath, err))
-        qWarning().noquote() << QStringLiteral("QuilmIP: Fehler: ") +
-                                    asOneLine(QStringLiteral("Der Datenordner \"%1\" kann nicht "
-                                                             "angelegt werden. %2")
-                                                  .arg(dataPath, systemErrorText(err)));
+        problem = QStringLiteral("Der Datenordner \"%1\" kann nicht angelegt werden. %2")
+                      .arg(dataPath, systemErrorText(err));
     return dataPath;
 }
 

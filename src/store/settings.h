@@ -10,9 +10,9 @@ inline constexpr qint32 CoderKey = 603914;
 
 // DataPath: the per-user data folder with a trailing slash, $XDG_DATA_HOME (when absolute) or
 // the home folder's .local/share, then "QuilmIP/"; the home folder is $HOME, or without it the
-// user database's. Created when missing; a folder that cannot be made is reported on standard
-// error with its reason. appPath when the system names no home folder.
-QString prepareDataPath(const QString &appPath);
+// user database's. Created when missing; when it cannot be made, problem says why (German), for
+// the user to see. appPath when the system names no home folder.
+QString prepareDataPath(const QString &appPath, QString &problem);
 
 // The folder of the files that live beside the program (QuilmIP.txt, IP.txt, quilmip.mdb and an
 // older QuilmIP.ini), with a trailing slash: appPath where the user may write there, else dataPath,
