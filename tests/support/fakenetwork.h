@@ -36,6 +36,27 @@ public:
                                        const QStringList &furtherServices) override
     {
         ++calls;
+        return answer(proxy, furtherServices);
+    }
+
+    std::optional<DualLookupAnswer> lookupBoth(const ProxySettings &proxy,
+                                               const QStringList &furtherServices,
+                                               const QStringList &ipv6Services) override
+    {
+        ++callsBoth;
+        lastIpv6Services = ipv6Services;
+        const std::optional<LookupAnswer> ipv4 = answer(proxy, furtherServices);
+        if (!ipv4)
+            return std::nullopt;
+        if (resultIpv6.isEmpty())
+            return DualLookupAnswer{*ipv4, LookupAnswer{{}, {}, failure}};
+        return DualLookupAnswer{*ipv4, LookupAnswer{resultIpv6, service, {}}};
+    }
+
+private:
+    std::optional<LookupAnswer> answer(const ProxySettings &proxy,
+                                       const QStringList &furtherServices)
+    {
         lastProxy = proxy;
         lastServices = furtherServices;
         if (duringLookup)
@@ -45,20 +66,5 @@ public:
         if (result->isEmpty())
             return LookupAnswer{{}, {}, failure};
         return LookupAnswer{*result, service, {}};
-    }
-
-    std::optional<DualLookupAnswer> lookupBoth(const ProxySettings &proxy,
-                                               const QStringList &furtherServices,
-                                               const QStringList &ipv6Services) override
-    {
-        ++callsBoth;
-        lastIpv6Services = ipv6Services;
-        std::optional<LookupAnswer> ipv4 = lookup(proxy, furtherServices);
-        --calls;
-        if (!ipv4)
-            return std::nullopt;
-        if (resultIpv6.isEmpty())
-            return DualLookupAnswer{*ipv4, LookupAnswer{{}, {}, failure}};
-        return DualLookupAnswer{*ipv4, LookupAnswer{resultIpv6, service, {}}};
     }
 };
