@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -71,5 +72,16 @@ int main(int argc, char *argv[])
     auto *group = window.findChild<QWidget *>(QStringLiteral("grpWebAufruf"));
     window.findChild<QScrollArea *>(QStringLiteral("settingsScroll"))->ensureWidgetVisible(group);
     QTest::qWait(200);
-    return group->grab().save(output.filePath(QStringLiteral("settings-webcall.png"))) ? 0 : 1;
+    if (!group->grab().save(output.filePath(QStringLiteral("settings-webcall.png"))))
+        return 1;
+
+    // Both families watched: the IPv6 line under the IPv4 ones after a check.
+    window.findChild<QCheckBox *>(QStringLiteral("chkWebAktiv"))->setChecked(false);
+    window.findChild<QCheckBox *>(QStringLiteral("chkIPv6"))->setChecked(true);
+    lookup.resultIpv6 = QStringLiteral("2001:db8:4f1a:7c00::2e");
+    session.checkNow();
+    window.findChild<QStackedWidget *>(QStringLiteral("AdvPageControl1"))
+        ->setCurrentWidget(window.findChild<QWidget *>(QStringLiteral("advLogo")));
+    QTest::qWait(200);
+    return window.grab().save(output.filePath(QStringLiteral("mainwindow-ipv6.png"))) ? 0 : 1;
 }
