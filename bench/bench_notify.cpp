@@ -67,6 +67,9 @@ public:
     QString previousAddress() const override { return QStringLiteral("198.51.100.1"); }
     void setPreviousAddress(const QString &) override {}
     void setSince(const QString &) override {}
+    QString currentIpv6() const override { return {}; }
+    QString previousIpv6() const override { return {}; }
+    void setPreviousIpv6(const QString &) override {}
     Settings settings() const override { return localSettings(m_encrypted, m_web); }
     void appendLog(const QString &text) override { m_log.append(text); }
     void saveLog() override { m_log.save(); }
