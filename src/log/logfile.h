@@ -31,6 +31,8 @@ public:
     // Opens the file and takes its encoding from its mark; nothing is shown yet. On failure
     // returns false with the reason in errnum.
     bool open(int &errnum);
+    // Opens the file to read it only: a journal beside it is left to the log book that writes.
+    bool openForReading(int &errnum);
     // Forgets the file and its lines (the encoding stays): a save writes a new one.
     void close();
 
@@ -40,6 +42,15 @@ public:
     // Decodes lines before the shown part, which they join; empty when there are none.
     QString readOlder(qint64 chunkBytes);
     bool hasOlder() const { return m_shownStart > m_dataStart; }
+
+    // Decodes whole lines from offset (a line's start) on, about chunkBytes of them, and sets
+    // next to the start of the line after them; empty at the end.
+    QString readLinesFrom(qint64 offset, qint64 chunkBytes, qint64 &next) const;
+    // Where the lines begin, after the mark, and where the file ended when opened.
+    qint64 dataStart() const { return m_dataStart; }
+    qint64 size() const { return m_end; }
+    // The file's bytes in [from, to), undecoded; empty when they cannot be read.
+    QByteArray bytes(qint64 from, qint64 to) const { return readRange(from, to); }
 
     // Writes the shown part's new text. Its first keptChars characters are still what the file
     // holds from the shown part's start (-1: not so); only what follows them is then written,
@@ -82,6 +93,8 @@ private:
     int unitSize() const;
     qint64 alignDown(qint64 offset) const;
     bool canAppend() const;
+    bool open(int &errnum, bool cutBack);
+    qint64 lastLineEnd(qint64 from, qint64 to) const;
     QByteArray readRange(qint64 from, qint64 to) const;
     QString decode(qint64 from, qint64 to) const;
     QByteArray encode(QStringView text) const;
