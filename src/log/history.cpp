@@ -92,6 +92,28 @@ HistorySummary summarize(const History &history, qint64 from, qint64 to)
     return summary;
 }
 
+QByteArray historyCsv(const History &history, qint64 from, qint64 to)
+{
+    const auto stamp = [](qint64 seconds) {
+        return LogStampReader::toDateTime(seconds).toString(u"yyyy-MM-dd HH:mm:ss").toUtf8();
+    };
+    // The address comes from a web page: it could hold the separator or a quote.
+    const auto field = [](const QString &text) {
+        QByteArray bytes = text.toUtf8();
+        if (bytes.contains(';') || bytes.contains('"'))
+            bytes = '"' + bytes.replace('"', "\"\"") + '"';
+        return bytes;
+    };
+    QByteArray csv = "Adresse;von;bis;Sekunden\r\n";
+    for (const AddressPeriod &period : history.periods) {
+        if (period.to < from || period.from >= to)
+            continue;
+        csv += field(period.address) + ';' + stamp(period.from) + ';' + stamp(period.to) + ';' +
+               QByteArray::number(period.seconds()) + "\r\n";
+    }
+    return csv;
+}
+
 HistoryBuilder::HistoryBuilder(LogStampReader reader) : m_reader(reader)
 {}
 

@@ -79,6 +79,10 @@ struct HistorySummary
 // overlap the range; time without address is that of the gaps where checks found none.
 HistorySummary summarize(const History &history, qint64 from, qint64 to);
 
+// The periods that overlap [from, to) as CSV, one line each: address, from, to, seconds; UTF-8
+// with a header line, separated by semicolons as spreadsheets here expect.
+QByteArray historyCsv(const History &history, qint64 from, qint64 to);
+
 // Turns log book lines, oldest first, into a History. It can be fed more lines later, so that
 // a log book read once only needs its new lines read.
 class HistoryBuilder

@@ -76,12 +76,21 @@ HistoryReader::HistoryReader(QString logPath, QString cachePath, AnsiCodec codec
 
 std::optional<History> HistoryReader::read(const std::atomic_bool &cancel, const Progress &progress)
 {
+    const std::optional<HistoryBuilder> builder = readBuilder(cancel, progress);
+    if (!builder)
+        return std::nullopt;
+    return builder->history();
+}
+
+std::optional<HistoryBuilder> HistoryReader::readBuilder(const std::atomic_bool &cancel,
+                                                         const Progress &progress)
+{
     m_bytesRead = 0;
     LogFile file(m_logPath, m_codec);
     int err = 0;
     if (!file.openForReading(err)) {
         if (err == ENOENT || err == ENOTDIR)
-            return History();
+            return HistoryBuilder(m_stamps);
         throw AppError(QString("Datei %1 kann nicht geöffnet werden. %2")
                            .arg(m_logPath, systemErrorText(err)));
     }
@@ -109,5 +118,5 @@ std::optional<History> HistoryReader::read(const std::atomic_bool &cancel, const
     }
     if (offset != startedAt)
         writeCache(m_cachePath, file, offset, builder);
-    return builder.history();
+    return builder;
 }

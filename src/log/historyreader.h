@@ -23,6 +23,9 @@ public:
     // The timeline, or nothing when cancel was set (what was read by then is in the cache). A
     // missing log file is an empty timeline; one that cannot be read throws AppError.
     std::optional<History> read(const std::atomic_bool &cancel, const Progress &progress = {});
+    // The same, where lines not yet in the file are still to be added.
+    std::optional<HistoryBuilder> readBuilder(const std::atomic_bool &cancel,
+                                              const Progress &progress = {});
 
     // The log file's bytes the last read() decoded; 0 when all came from the cache.
     qint64 bytesRead() const { return m_bytesRead; }

@@ -59,6 +59,7 @@ public:
     bool save(const QString &text, qsizetype keptChars, int &errnum);
 
     LogEncoding encoding() const { return m_encoding; }
+    const AnsiCodec &codec() const { return m_codec; }
     const QString &path() const { return m_path; }
 
     // The journal beside the file: ".QuilmIP.txt-journal".
