@@ -108,6 +108,7 @@ private slots:
     void cacheReadsOnlyAppendedLines();
     void cacheRebuiltAfterRewrite();
     void cancelKeepsWhatWasRead();
+    void tornLastLineReadWholeLater();
     void missingFileIsEmpty();
 
 private:
@@ -390,6 +391,23 @@ void TestHistory::cancelKeepsWhatWasRead()
     QCOMPARE(reader.bytesRead(), size - reached);
     HistoryReader fresh(logPath(), m_dir.filePath("other.cache"));
     QCOMPARE(describe(*rest), describe(*fresh.read(cancel)));
+}
+
+void TestHistory::tornLastLineReadWholeLater()
+{
+    QFile::remove(cachePath());
+    const QString before = logText({"10:00:00 IP: 1.2.3.4", "10:03:00 IP: 1.2.3.4"});
+    // Read while the next line was being appended.
+    writeBytes(logPath(), encoded(before + expand("10:06:00 IP: 5.6"), LogEncoding::Utf8));
+    HistoryReader reader(logPath(), cachePath());
+    const std::atomic_bool cancel = false;
+    QVERIFY(reader.read(cancel));
+
+    writeBytes(logPath(),
+               encoded(before + logText({"10:06:00 IP: 5.6.7.8", "10:09:00 IP: 5.6.7.8"}),
+                       LogEncoding::Utf8));
+    QCOMPARE(describe(*reader.read(cancel)),
+             (QStringList{"IP 1.2.3.4 10:00:00-10:06:00", "IP 5.6.7.8 10:06:00-10:09:00"}));
 }
 
 void TestHistory::missingFileIsEmpty()

@@ -101,7 +101,7 @@ std::optional<HistoryBuilder> HistoryReader::readBuilder(const std::atomic_bool 
         offset = file.dataStart();
     }
     const qint64 startedAt = offset;
-    while (offset < file.size()) {
+    for (;;) {
         if (cancel.load(std::memory_order_relaxed)) {
             writeCache(m_cachePath, file, offset, builder);
             return std::nullopt;
@@ -109,7 +109,7 @@ std::optional<HistoryBuilder> HistoryReader::readBuilder(const std::atomic_bool 
         qint64 next = offset;
         const QString text = file.readLinesFrom(offset, m_chunkBytes, next);
         if (next == offset)
-            break; // the file became shorter while read
+            break;
         builder.addText(text);
         m_bytesRead += next - offset;
         offset = next;
@@ -118,5 +118,9 @@ std::optional<HistoryBuilder> HistoryReader::readBuilder(const std::atomic_bool 
     }
     if (offset != startedAt)
         writeCache(m_cachePath, file, offset, builder);
+    // A last line without a line break may be an append still under way: it counts now, but
+    // the cache ends before it, so that it is read whole next time.
+    builder.addText(file.readRest(offset));
+    m_bytesRead += file.size() - offset;
     return builder;
 }

@@ -340,16 +340,22 @@ QString LogFile::readLinesFrom(qint64 offset, qint64 chunkBytes, qint64 &next) c
     next = offset;
     if (m_fd < 0 || offset >= m_end)
         return {};
-    qint64 to = m_end;
-    for (qint64 span = chunkBytes; offset + span < m_end; span *= 2) {
-        const qint64 end = lastLineEnd(offset, alignDown(offset + span));
+    for (qint64 span = chunkBytes;; span *= 2) {
+        const qint64 limit = std::min(m_end, alignDown(offset + span));
+        const qint64 end = lastLineEnd(offset, limit);
         if (end > offset) {
-            to = end;
-            break;
+            next = end;
+            return decode(offset, end);
         }
+        if (limit == m_end)
+            return {};
     }
-    next = to;
-    return decode(offset, to);
+}
+
+QString LogFile::readRest(qint64 offset) const
+{
+    offset = std::max(offset, m_dataStart);
+    return m_fd < 0 || offset >= m_end ? QString() : decode(offset, m_end);
 }
 
 namespace {

@@ -44,8 +44,11 @@ public:
     bool hasOlder() const { return m_shownStart > m_dataStart; }
 
     // Decodes whole lines from offset (a line's start) on, about chunkBytes of them, and sets
-    // next to the start of the line after them; empty at the end.
+    // next to the start of the line after them; empty where no line break follows. A CR at the
+    // file's end may still get its LF and ends no line yet.
     QString readLinesFrom(qint64 offset, qint64 chunkBytes, qint64 &next) const;
+    // Decodes from offset to the end: the last line where it has no line break (yet).
+    QString readRest(qint64 offset) const;
     // Where the lines begin, after the mark, and where the file ended when opened.
     qint64 dataStart() const { return m_dataStart; }
     qint64 size() const { return m_end; }
