@@ -30,7 +30,10 @@ constexpr int laneHeight = 34;
 constexpr int laneGap = 4;
 constexpr int markHeight = 14;
 constexpr int margin = 6;
+constexpr int labelWidth = 40;
 constexpr qint64 minimumSpan = 60;
+// Far beyond any log book; keeps the arithmetic in range.
+constexpr qint64 maximumSpan = 200LL * 366 * 86400;
 
 // Tick steps from a minute to a year, in seconds.
 constexpr qint64 tickSteps[] = {60,         300,        900,         1800,           3600,
@@ -86,8 +89,7 @@ void HistoryTimeline::setHistory(History history)
 
 void HistoryTimeline::setRange(qint64 from, qint64 to)
 {
-    if (to - from < minimumSpan)
-        to = from + minimumSpan;
+    to = from + std::clamp(to - from, minimumSpan, maximumSpan);
     if (from == m_from && to == m_to)
         return;
     m_from = from;
@@ -109,7 +111,7 @@ bool HistoryTimeline::hasIPv6() const
 
 QRect HistoryTimeline::plotRect() const
 {
-    return rect().adjusted(margin, margin, -margin, -margin);
+    return rect().adjusted(margin + labelWidth, margin, -margin, -margin);
 }
 
 QRect HistoryTimeline::laneRect(HistoryLane lane) const
@@ -158,6 +160,7 @@ void HistoryTimeline::paintEvent(QPaintEvent *)
     paintGaps(painter);
     paintBands(painter);
     paintMarks(painter);
+    paintLabels(painter);
     painter.setPen(axisInk);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
@@ -219,6 +222,22 @@ void HistoryTimeline::paintBands(QPainter &painter) const
             painter.drawText(band, Qt::AlignCenter, period.address);
         }
     }
+}
+
+void HistoryTimeline::paintLabels(QPainter &painter) const
+{
+    // Over the ground, so that a band scrolled to the edge does not run under them.
+    const QRect labels(margin, 0, labelWidth - 4, height());
+    painter.fillRect(QRect(0, 0, margin + labelWidth, height()), plotGround);
+    painter.setPen(axisInk);
+    const auto label = [&](const QRect &row, const QString &text) {
+        painter.drawText(QRect(labels.left(), row.top(), labels.width(), row.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
+    };
+    label(laneRect(HistoryLane::IPv4), QStringLiteral("IPv4"));
+    if (hasIPv6())
+        label(laneRect(HistoryLane::IPv6), QStringLiteral("IPv6"));
+    label(markRow(), QStringLiteral("Info"));
 }
 
 void HistoryTimeline::paintMarks(QPainter &painter) const

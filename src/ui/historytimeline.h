@@ -19,7 +19,7 @@ public:
     void setHistory(History history);
     const History &history() const { return m_history; }
 
-    // The shown range in wall-clock seconds (LogStampReader); at least a minute long.
+    // The shown range in wall-clock seconds (LogStampReader); from a minute to 200 years long.
     void setRange(qint64 from, qint64 to);
     qint64 rangeFrom() const { return m_from; }
     qint64 rangeTo() const { return m_to; }
@@ -63,6 +63,7 @@ private:
     void paintGaps(QPainter &painter) const;
     void paintBands(QPainter &painter) const;
     void paintMarks(QPainter &painter) const;
+    void paintLabels(QPainter &painter) const;
 };
 
 // "3 T 4 h", "2 h 5 min", "59 s": a length for people.
