@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <cstdio>
 
 namespace {
 
@@ -106,6 +107,7 @@ private slots:
     void encodings_data();
     void encodings();
     void cacheReadsOnlyAppendedLines();
+    void cacheRebuiltAfterRewrite_data();
     void cacheRebuiltAfterRewrite();
     void cancelKeepsWhatWasRead();
     void tornLastLineReadWholeLater();
@@ -333,12 +335,14 @@ void TestHistory::cacheReadsOnlyAppendedLines()
     QVERIFY(reader.read(cancel));
     QCOMPARE(reader.bytesRead(), QFileInfo(logPath()).size());
 
+    // Appended as the log book's save does it.
     QString added;
     for (int i = 0; i < 100; ++i)
         added += QString("14.08.2013 10:%1:00 IP: 9.9.9.9\n").arg(i % 60, 2, 10, QChar('0'));
-    // Saved whole, as after an edit in the memo: a new file with the old lines unchanged.
-    QFile::remove(logPath());
-    writeBytes(logPath(), encoded(first + added, LogEncoding::Ansi));
+    QFile file(logPath());
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(encoded(added, LogEncoding::Ansi));
+    file.close();
     const std::optional<History> again = reader.read(cancel);
     QVERIFY(again);
     QCOMPARE(reader.bytesRead(), encoded(added, LogEncoding::Ansi).size());
@@ -347,25 +351,40 @@ void TestHistory::cacheReadsOnlyAppendedLines()
     QCOMPARE(describe(*again), describe(*fresh.read(cancel)));
 }
 
+void TestHistory::cacheRebuiltAfterRewrite_data()
+{
+    QTest::addColumn<QString>("rewritten");
+    const QString log = longLog(1000);
+    // The same length, other lines.
+    QTest::newRow("every line") << QString(log).replace("IP: 10.0.", "IP: 10.9.");
+    // Only in the middle, as after an edit in the memo: start and end as before.
+    const qsizetype middle = log.indexOf("IP: 10.0.10.1");
+    QTest::newRow("one line in the middle")
+        << QString(log).replace(middle, 13, QStringLiteral("IP: 10.9.10.1"));
+    // Cleared and begun anew: shorter than what was read.
+    QTest::newRow("cleared") << logText({"10:00:00 IP: 10.9.0.1"});
+}
+
 void TestHistory::cacheRebuiltAfterRewrite()
 {
+    QFETCH(QString, rewritten);
     QFile::remove(cachePath());
     writeBytes(logPath(), encoded(longLog(1000), LogEncoding::Ansi));
     HistoryReader reader(logPath(), cachePath());
     const std::atomic_bool cancel = false;
     QVERIFY(reader.read(cancel));
 
-    // The same length, other lines: the old result must not stay.
-    const QString changed = longLog(1000).replace("IP: 10.0.", "IP: 10.9.");
-    writeBytes(logPath(), encoded(changed, LogEncoding::Ansi));
+    // Written anew beside it and renamed over it, as the log book does.
+    const QString newFile = logPath() + ".new";
+    writeBytes(newFile, encoded(rewritten, LogEncoding::Ansi));
+    QVERIFY(::rename(QFile::encodeName(newFile).constData(),
+                     QFile::encodeName(logPath()).constData()) == 0);
     const std::optional<History> again = reader.read(cancel);
     QVERIFY(again);
     QCOMPARE(reader.bytesRead(), QFileInfo(logPath()).size());
-    QVERIFY(again->periods.first().address.startsWith("10.9."));
-
-    // Cleared and begun anew: shorter than what was read.
-    writeBytes(logPath(), encoded(logText({"10:00:00 IP: 1.2.3.4"}), LogEncoding::Ansi));
-    QCOMPARE(describe(*reader.read(cancel)), QStringList{"IP 1.2.3.4 10:00:00-10:00:00"});
+    HistoryReader fresh(logPath(), m_dir.filePath("other.cache"));
+    QCOMPARE(describe(*again), describe(*fresh.read(cancel)));
+    QVERIFY(describe(*again).join(' ').contains("10.9."));
 }
 
 void TestHistory::cancelKeepsWhatWasRead()

@@ -193,6 +193,13 @@ void TestLogPage::historySwitchShowsWholeLogBook()
     QCOMPARE(history.periods.last().address, QStringLiteral("203.0.113.7"));
     QCOMPARE(p.field<QPushButton>("AdvMetroTile8")->geometry(), tile);
 
+    // Opened again, the page shows what happened since.
+    p.lookup.result = QStringLiteral("192.0.2.44");
+    p.field<QPushButton>("AdvMetroTile5")->click();
+    p.field<QPushButton>("AdvMetroTile8")->click();
+    QVERIFY(finished.wait());
+    QCOMPARE(page->timeline().history().periods.last().address, QStringLiteral("192.0.2.44"));
+
     p.field<QPushButton>("logViewText")->click();
     QCOMPARE(p.field<QStackedWidget>("logViews")->currentWidget(), memo(p));
 }

@@ -10,14 +10,17 @@
 
 namespace {
 
-constexpr quint32 cacheMagic = 0x51484331; // "QHC1"
-// The bytes before the point read so far stand for all of them: a save that rewrote the old
-// lines differently changes these too in all but contrived cases.
+constexpr quint32 cacheMagic = 0x51484332; // "QHC2"
+// The log book appends to its file; it writes a new one only where the lines it holds were
+// edited or cleared. So the same file, still holding the bytes around the point read so far,
+// holds what was read before. (Inode numbers come back, hence the bytes.)
 constexpr qint64 fingerprintBytes = 256;
 
 struct CacheHead
 {
     int encoding = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
     qint64 offset = 0;
     QByteArray head;
     QByteArray tail;
@@ -45,9 +48,11 @@ qint64 resumeFromCache(const QString &cachePath, const LogFile &file, HistoryBui
     quint32 magic = 0;
     CacheHead head;
     QByteArray state;
-    in >> magic >> head.encoding >> head.offset >> head.head >> head.tail >> state;
+    in >> magic >> head.encoding >> head.device >> head.inode >> head.offset >> head.head >>
+        head.tail >> state;
     if (in.status() != QDataStream::Ok || magic != cacheMagic ||
-        head.encoding != int(file.encoding()) || head.offset > file.size() ||
+        head.encoding != int(file.encoding()) || head.device != quint64(file.device()) ||
+        head.inode != quint64(file.inode()) || head.offset > file.size() ||
         head.offset < file.dataStart() || head.head != fingerprintHead(file, head.offset) ||
         head.tail != fingerprintTail(file, head.offset) || !builder.restore(state))
         return 0;
@@ -59,8 +64,9 @@ void writeCache(const QString &cachePath, const LogFile &file, qint64 offset,
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << cacheMagic << int(file.encoding()) << offset << fingerprintHead(file, offset)
-        << fingerprintTail(file, offset) << builder.save();
+    out << cacheMagic << int(file.encoding()) << quint64(file.device()) << quint64(file.inode())
+        << offset << fingerprintHead(file, offset) << fingerprintTail(file, offset)
+        << builder.save();
     int err = 0;
     // A cache that cannot be written costs only time at the next opening.
     writeFileAtomically(cachePath, bytes, FileAccess::Default, err);

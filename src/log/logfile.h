@@ -52,6 +52,9 @@ public:
     // Where the lines begin, after the mark, and where the file ended when opened.
     qint64 dataStart() const { return m_dataStart; }
     qint64 size() const { return m_end; }
+    // The file opened: a file written anew in its place has another.
+    dev_t device() const { return m_device; }
+    ino_t inode() const { return m_inode; }
     // The file's bytes in [from, to), undecoded; empty when they cannot be read.
     QByteArray bytes(qint64 from, qint64 to) const { return readRange(from, to); }
 

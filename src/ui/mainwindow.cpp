@@ -330,6 +330,8 @@ void MainWindow::ActProtokollExecute()
     ui->AdvPageControl1->setCurrentWidget(ui->advLogbuch);
     // The newest lines first, at the bottom.
     m_memoView.scrollToEnd();
+    if (ui->logViews->currentWidget() == ui->historyPage)
+        ui->historyPage->refresh();
 }
 
 void MainWindow::checkForUpdate()
