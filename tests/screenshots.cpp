@@ -15,8 +15,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -58,10 +58,10 @@ QByteArray sampleWeek(const QDateTime &now)
             line(check, QStringLiteral(" IPv6: 2001:db8:%1::1").arg(day < 4 ? 0x4a : 0x4b, 0, 16));
             if (change || firstOfDay) {
                 line(check.addSecs(2), QStringLiteral(" FTP-Upload ok"));
-                line(check.addSecs(3),
-                     day == 5 ? QStringLiteral(" Benachrichtigung fehlgeschlagen: 535 "
-                                               "Anmeldung abgelehnt")
-                              : QStringLiteral(" Email gesendet"));
+                line(check.addSecs(3), day == 5
+                                           ? QStringLiteral(" Benachrichtigung fehlgeschlagen: 535 "
+                                                            "Anmeldung abgelehnt")
+                                           : QStringLiteral(" Email gesendet"));
             }
         }
         if (evening < now)

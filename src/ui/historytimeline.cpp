@@ -217,6 +217,11 @@ void HistoryTimeline::paintBands(QPainter &painter) const
         const QRect band(left, lane.top() + 2, std::max(right - left, 1), lane.height() - 4);
         const QColor color = colorOf(period.address);
         painter.fillRect(band, color);
+        // An edge sets neighbours apart where colours come round again.
+        if (band.width() > 4) {
+            painter.setPen(color.darker(150));
+            painter.drawRect(band.adjusted(0, 0, -1, -1));
+        }
         if (band.width() > painter.fontMetrics().horizontalAdvance(period.address) + 8) {
             painter.setPen(color.lightnessF() > 0.55 ? Qt::black : Qt::white);
             painter.drawText(band, Qt::AlignCenter, period.address);
