@@ -1,6 +1,7 @@
 #include "core/ansicodec.h"
 #include "log/history.h"
 #include "log/historyreader.h"
+#include "log/logbook.h"
 #include "log/logfile.h"
 #include "support/testfiles.h"
 
@@ -101,6 +102,7 @@ class TestHistory : public QObject
 private slots:
     void stamps_data();
     void stamps();
+    void ownStampsReadBack();
     void timeline_data();
     void timeline();
     void summary();
@@ -145,6 +147,8 @@ void TestHistory::stamps_data()
         << "08/13/2013 12:05:09 AM x" << mdy << at(2013, 8, 13, 0, 5, 9) << 22;
     QTest::newRow("British, day first")
         << "13/08/2013 14:05:09 x" << dmy << at(2013, 8, 13, 14, 5, 9) << 19;
+    QTest::newRow("Finnish, dots in the time")
+        << "13.8.2013 14.05.09 x" << mdy << at(2013, 8, 13, 14, 5, 9) << 18;
     QTest::newRow("ISO") << "2013-08-13 14:05:09 x" << mdy << at(2013, 8, 13, 14, 5, 9) << 19;
     QTest::newRow("leap day") << "29.02.2016 Programmstart" << mdy << at(2016, 2, 29) << 10;
     QTest::newRow("line with the stamp alone")
@@ -173,6 +177,22 @@ void TestHistory::stamps()
         return;
     QCOMPARE(LogStampReader::toDateTime(stamp->seconds), expected);
     QCOMPARE(stamp->textStart, textStart);
+}
+
+// What the log book writes under the locale the tests run with comes back as written.
+void TestHistory::ownStampsReadBack()
+{
+    const LogStampReader reader = LogStampReader::forRunningLocale();
+    for (const QDateTime &at : {QDateTime(QDate(2013, 8, 13), QTime(14, 5, 9)),
+                                QDateTime(QDate(2026, 12, 31), QTime(0, 0, 0, 500)),
+                                QDateTime(QDate(2000, 2, 29), QTime(23, 59, 59))}) {
+        const QString line = LogBook::timeStamp(at) + " IP: 1.2.3.4";
+        const auto stamp = reader.read(line);
+        QVERIFY2(stamp, qPrintable(line));
+        QCOMPARE(LogStampReader::toDateTime(stamp->seconds).toString(u"yyyy-MM-dd HH:mm:ss"),
+                 at.toString(u"yyyy-MM-dd HH:mm:ss"));
+        QCOMPARE(line.sliced(stamp->textStart), QString(" IP: 1.2.3.4"));
+    }
 }
 
 void TestHistory::timeline_data()

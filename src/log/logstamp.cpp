@@ -62,7 +62,8 @@ private:
     qsizetype m_pos = 0;
 };
 
-// " 14:05:09", " 2:05:09 PM"; the seconds of the day, or -1 (the cursor then stays).
+// " 14:05:09", " 2:05:09 PM", " 14.05.09" (Finnish); the seconds of the day, or -1 (the
+// cursor then stays).
 int readTime(Cursor &at)
 {
     const qsizetype start = at.pos();
@@ -70,9 +71,10 @@ int readTime(Cursor &at)
         return -1;
     int hour = at.number(2);
     int minute = -1, second = -1;
-    if (hour >= 0 && at.skip(u':'))
+    const char16_t separator = at.peek() == u'.' ? u'.' : u':';
+    if (hour >= 0 && at.skip(separator))
         minute = at.number(2);
-    if (minute >= 0 && at.skip(u':'))
+    if (minute >= 0 && at.skip(separator))
         second = at.number(2);
     if (second < 0 || hour > 23 || minute > 59 || second > 60) {
         at.setPos(start);
