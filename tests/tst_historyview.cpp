@@ -5,6 +5,7 @@
 #include "ui/historytimeline.h"
 
 #include <QImage>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -21,6 +22,7 @@ private slots:
     void wheelZoomsAroundPointerAndScrolls();
     void pageReadsFileAndUnsavedLines();
     void exportsShownRange();
+    void readingCanBeLeft();
 };
 
 namespace {
@@ -175,6 +177,34 @@ void TestHistoryView::exportsShownRange()
     QVERIFY(page.exportPng(folder.filePath("v.png")));
     const QImage image(folder.filePath("v.png"));
     QCOMPARE(image.size(), page.timeline().size());
+}
+
+void TestHistoryView::readingCanBeLeft()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("QuilmIP.txt");
+    QByteArray file;
+    for (int i = 0; i < 100000; ++i)
+        file += "13.08.2013 10:00:00 IP: 198.51.100." + QByteArray::number(i / 1000) + "\r\n";
+    writeBytes(path, file);
+    TextMemo memo;
+    LogBook book(memo, path, AnsiCodec("UTF-8"));
+    book.load();
+
+    HistoryPage page;
+    page.setSource(book, folder.filePath("cache"));
+    auto *progress = page.findChild<QProgressBar *>();
+    QSignalSpy finished(&page, &HistoryPage::readingFinished);
+    page.refresh();
+    QVERIFY(!progress->isHidden()); // until the end is signalled, also when it came early
+    page.cancelReading();
+    QVERIFY(finished.wait());
+    QVERIFY(progress->isHidden());
+
+    // Opened again, it reads on from where it was left, to the end.
+    page.refresh();
+    QVERIFY(finished.wait());
+    QCOMPARE(page.timeline().history().periods.last().address, QString("198.51.100.99"));
 }
 
 QTEST_MAIN(TestHistoryView)
