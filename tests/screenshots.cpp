@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -118,6 +119,17 @@ int main(int argc, char *argv[])
     window.findChild<QScrollArea *>(QStringLiteral("settingsScroll"))->ensureWidgetVisible(group);
     QTest::qWait(200);
     if (!group->grab().save(output.filePath(QStringLiteral("settings-webcall.png"))))
+        return 1;
+
+    // Both families watched: the IPv6 line under the IPv4 ones after a check.
+    window.findChild<QCheckBox *>(QStringLiteral("chkWebAktiv"))->setChecked(false);
+    window.findChild<QCheckBox *>(QStringLiteral("chkIPv6"))->setChecked(true);
+    lookup.resultIpv6 = QStringLiteral("2001:db8:4f1a:7c00::2e");
+    session.checkNow();
+    window.findChild<QStackedWidget *>(QStringLiteral("AdvPageControl1"))
+        ->setCurrentWidget(window.findChild<QWidget *>(QStringLiteral("advLogo")));
+    QTest::qWait(200);
+    if (!window.grab().save(output.filePath(QStringLiteral("mainwindow-ipv6.png"))))
         return 1;
 
     // The history view over a week, in a light and a dark accent.

@@ -1,5 +1,6 @@
 #include "core/apperror.h"
 #include "net/curltransfer.h"
+#include "notify/ftpchannel.h"
 #include "notify/ftpupload.h"
 #include "support/eventlooptick.h"
 #include "support/ftpserver.h"
@@ -59,6 +60,7 @@ private slots:
     void uploadStoresFileUnderTarget_data();
     void uploadStoresFileUnderTarget();
     void sessionCommands();
+    void channelUploadsIpv6FileBeside();
     void refusedBeforeConnecting_data();
     void refusedBeforeConnecting();
     void serverRefusals_data();
@@ -155,6 +157,31 @@ void TestFtp::uploadStoresFileUnderTarget()
     const QString stored = target.isEmpty() ? QStringLiteral("IP.txt") : target;
     QVERIFY2(m_server.receivedCommands().contains(QStringLiteral("STOR ") + stored),
              qPrintable(m_server.receivedCommands().join(QLatin1Char('|'))));
+}
+
+// IPv6.txt goes into the folder of IP.txt, whatever name that one has there.
+void TestFtp::channelUploadsIpv6FileBeside()
+{
+    const QString ipv6Source = m_local.filePath(QStringLiteral("IPv6.txt"));
+    writeBytes(ipv6Source, "2001:db8::8\r\n");
+    Settings settings;
+    settings.ftpActive = true;
+    settings.ftpHost = localhost;
+    settings.ftpPort = m_server.port();
+    settings.ftpUser = FtpServer::user();
+    settings.ftpPassword = FtpServer::password();
+    settings.ftpTarget = QStringLiteral("/IP/adresse.txt");
+    FtpChannel channel(settings);
+    Notice notice;
+    notice.addressFile = sourcePath();
+    notice.ipv6File = ipv6Source;
+    channel.deliver(notice);
+
+    const QDir home(m_server.homePath());
+    QCOMPARE(readBytes(home.filePath(QStringLiteral("IP/adresse.txt"))),
+             QByteArray("203.0.113.7\r\n"));
+    QCOMPARE(readBytes(home.filePath(QStringLiteral("IP/IPv6.txt"))),
+             QByteArray("2001:db8::8\r\n"));
 }
 
 void TestFtp::sessionCommands()

@@ -59,6 +59,8 @@ public:
             return;
         }
         previous = address;
+        if (!addressIpv6.isEmpty())
+            previousIpv6Address = addressIpv6;
         if (onCompleted)
             onCompleted();
     }
@@ -73,11 +75,23 @@ public:
     }
     bool notificationPending() const override { return pending; }
     void setCheckRunning(bool running) override { runningStates << running; }
-    void showAddressNotice(const QString &value, const QString &before) override
+    void showAddressNotice(AddressFamily family, const QString &value,
+                           const QString &before) override
     {
-        notices << value + QStringLiteral(" vorher ") + before;
+        notices << (family == AddressFamily::IPv6 ? QStringLiteral("IPv6 ") : QString()) + value +
+                       QStringLiteral(" vorher ") + before;
     }
+    bool watchesIpv6() const override { return ipv6; }
+    QStringList ipv6LookupServices() const override { return ipv6Services; }
+    QString currentIpv6() const override { return addressIpv6; }
+    void setCurrentIpv6(const QString &value) override { addressIpv6 = value; }
+    QString previousIpv6() const override { return previousIpv6Address; }
+    void setPreviousIpv6(const QString &value) override { previousIpv6Address = value; }
     QStringList notices;
+    bool ipv6 = false;
+    QStringList ipv6Services;
+    QString addressIpv6;
+    QString previousIpv6Address;
 };
 
 struct Fixture
@@ -107,6 +121,10 @@ private slots:
     void compareBranch();
     void addressNotice_data();
     void addressNotice();
+    void ipv6ShownAndLogged_data();
+    void ipv6ShownAndLogged();
+    void ipv6Changes_data();
+    void ipv6Changes();
     void offlineAtStartThenOnline();
     void checkDuringCheckIsSkipped();
     void quitDuringLookupEndsCheckSilently();
@@ -341,6 +359,69 @@ void TestIpCheck::addressNotice()
         } catch (...) {
         }
     }
+    QCOMPARE(f.view.notices, notices);
+}
+
+void TestIpCheck::ipv6ShownAndLogged_data()
+{
+    QTest::addColumn<QString>("found");
+    QTest::newRow("address") << QStringLiteral("2001:db8::7");
+    QTest::newRow("none found") << QString();
+}
+
+// Both families are asked in one lookup; the IPv6 line follows the IPv4 one.
+void TestIpCheck::ipv6ShownAndLogged()
+{
+    QFETCH(QString, found);
+    Fixture f;
+    f.view.ipv6 = true;
+    f.view.ipv6Services = {QStringLiteral("http://[::1]:1/ip")};
+    f.lookup.resultIpv6 = found;
+    f.check.execute();
+
+    QCOMPARE(f.lookup.callsBoth, 1);
+    QCOMPARE(f.lookup.calls, 0);
+    QCOMPARE(f.lookup.lastIpv6Services, f.view.ipv6Services);
+    QCOMPARE(f.view.addressIpv6, found);
+    QCOMPARE(f.view.log,
+             (QStringList{QStringLiteral(" IP: 203.0.113.7"), QStringLiteral(" IPv6: ") + found}));
+    QCOMPARE(f.view.trayTip, QStringLiteral("QuilmIP --- Ihre IP: 203.0.113.7\nIPv6: ") + found);
+}
+
+void TestIpCheck::ipv6Changes_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("found"); // one check each, the IPv4 address unchanged
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<QStringList>("notices");
+
+    const QString x = QStringLiteral("2001:db8::1");
+    const QString y = QStringLiteral("2001:db8:0:1::1");
+    const QString notice = QStringLiteral("IPv6 ") + y + QStringLiteral(" vorher ") + x;
+    QTest::newRow("unchanged") << x << QStringList{x, x} << 0 << QStringList();
+    QTest::newRow("changed, once") << x << QStringList{y, y} << 1 << QStringList{notice};
+    QTest::newRow("none found is no change") << x << QStringList{{}, {}} << 0 << QStringList();
+    QTest::newRow("first found after none stored")
+        << QString() << QStringList{x} << 0 << QStringList();
+    QTest::newRow("then changed") << QString() << QStringList{x, y} << 1 << QStringList{notice};
+    QTest::newRow("none between two") << x << QStringList{x, {}, y} << 1 << QStringList{notice};
+}
+
+void TestIpCheck::ipv6Changes()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, found);
+    QFETCH(int, runs);
+    QFETCH(QStringList, notices);
+    Fixture f;
+    f.view.ipv6 = true;
+    f.view.previous = *f.lookup.result;
+    f.view.previousIpv6Address = stored;
+    for (const QString &address : found) {
+        f.lookup.resultIpv6 = address;
+        f.check.execute();
+    }
+    QCOMPARE(f.view.notifications, runs);
     QCOMPARE(f.view.notices, notices);
 }
 

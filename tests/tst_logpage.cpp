@@ -3,6 +3,7 @@
 #include "ui/historypage.h"
 #include "ui/historytimeline.h"
 
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -193,12 +194,17 @@ void TestLogPage::historySwitchShowsWholeLogBook()
     QCOMPARE(history.periods.last().address, QStringLiteral("203.0.113.7"));
     QCOMPARE(p.field<QPushButton>("AdvMetroTile8")->geometry(), tile);
 
-    // Opened again, the page shows what happened since.
+    // Opened again, the page shows what happened since; IPv6 in a lane of its own.
+    p.field<QCheckBox>("chkIPv6")->click();
     p.lookup.result = QStringLiteral("192.0.2.44");
     p.field<QPushButton>("AdvMetroTile5")->click();
     p.field<QPushButton>("AdvMetroTile8")->click();
     QVERIFY(finished.wait());
-    QCOMPARE(page->timeline().history().periods.last().address, QStringLiteral("192.0.2.44"));
+    QStringList lanes[2];
+    for (const AddressPeriod &period : page->timeline().history().periods)
+        lanes[period.lane == HistoryLane::IPv4 ? 0 : 1] << period.address;
+    QCOMPARE(lanes[0].last(), QStringLiteral("192.0.2.44"));
+    QCOMPARE(lanes[1], QStringList{QStringLiteral("2001:db8::7")});
 
     p.field<QPushButton>("logViewText")->click();
     QCOMPARE(p.field<QStackedWidget>("logViews")->currentWidget(), memo(p));

@@ -93,6 +93,7 @@ private slots:
 
     // Message composition.
     void composedNotice();
+    void composedNoticeNamesIpv6();
     void fromHeader_data();
     void fromHeader();
     void encodedWordsAreShortAndComplete();
@@ -275,6 +276,17 @@ void TestMail::recipientList()
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
     QCOMPARE(describe(parseRecipientList(text)), expected);
+}
+
+void TestMail::composedNoticeNamesIpv6()
+{
+    const MailMessage message = composeNotice(
+        QStringLiteral("Max"), QStringLiteral("max@example.org"), QStringLiteral("a@example.org"),
+        QStringLiteral("203.0.113.7"), noticeTime, QStringLiteral("2001:db8::8"));
+    const QString stamp = LogBook::timeStamp(noticeTime);
+    QCOMPARE(message.body, (QStringList{stamp + QStringLiteral(" Neue IP Adresse: 203.0.113.7"),
+                                        stamp + QStringLiteral(" IPv6-Adresse: 2001:db8::8")}));
+    QCOMPARE(message.subject, QStringLiteral("IP-Adresse: 203.0.113.7, IPv6: 2001:db8::8"));
 }
 
 void TestMail::composedNotice()

@@ -29,6 +29,7 @@ private slots:
     void hideAndShowDoNotRestart();
     void addressTooltipNamesService_data();
     void addressTooltipNamesService();
+    void ipv6LineFollowsTheBox();
 };
 
 void TestMainWindow::controlsHaveCaptionsAndHints_data()
@@ -402,6 +403,29 @@ void TestMainWindow::addressTooltipNamesService()
 
     QCOMPARE(p.field<QLabel>("lblIPAdresse")->toolTip(), tooltip);
     QCOMPARE(p.lookup.lastServices, (QStringList{"https://a.example", "http://b.example/ip"}));
+}
+
+// The IPv6 line shows only while the box is on; the services come from the page's field.
+void TestMainWindow::ipv6LineFollowsTheBox()
+{
+    WindowFixture p;
+    p.start();
+    QVERIFY(p.waitForDeferredStart());
+    QLabel *caption = p.field<QLabel>("lblIPv6Caption");
+    QLabel *value = p.field<QLabel>("lblIPv6Adresse");
+    QVERIFY(!caption->isVisibleTo(p.window.get()) && !value->isVisibleTo(p.window.get()));
+
+    p.field<QCheckBox>("chkIPv6")->click();
+    p.field<QPlainTextEdit>("edtLookupServicesV6")
+        ->setPlainText(QStringLiteral("http://[::1]:1/a\n http://[::1]:1/b"));
+    QVERIFY(caption->isVisibleTo(p.window.get()) && value->isVisibleTo(p.window.get()));
+    QCOMPARE(caption->text(), QStringLiteral("aktuelle IPv6-Adresse:"));
+    p.field<QPushButton>("AdvMetroTile5")->click();
+    QCOMPARE(value->text(), QStringLiteral("2001:db8::7"));
+    QCOMPARE(p.lookup.lastIpv6Services, (QStringList{"http://[::1]:1/a", "http://[::1]:1/b"}));
+
+    p.field<QCheckBox>("chkIPv6")->click();
+    QVERIFY(!caption->isVisibleTo(p.window.get()) && !value->isVisibleTo(p.window.get()));
 }
 
 QTEST_MAIN(TestMainWindow)

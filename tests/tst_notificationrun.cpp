@@ -20,6 +20,9 @@ public:
     bool ftp = true;
     bool mail = true;
     bool web = false;
+    bool ipv6 = false;
+    QString addressIpv6;
+    QString previousIpv6Address;
     QStringList log;
     int saves = 0;
 
@@ -27,9 +30,13 @@ public:
     QString previousAddress() const override { return previous; }
     void setPreviousAddress(const QString &value) override { previous = value; }
     void setSince(const QString &stamp) override { since = stamp; }
+    QString currentIpv6() const override { return addressIpv6; }
+    QString previousIpv6() const override { return previousIpv6Address; }
+    void setPreviousIpv6(const QString &value) override { previousIpv6Address = value; }
     Settings settings() const override
     {
         Settings settings;
+        settings.ipv6 = ipv6;
         settings.ftpActive = ftp;
         settings.emailActive = mail;
         settings.webActive = web;
@@ -120,6 +127,8 @@ private slots:
     void guardRefusesShortAddressSilently_data();
     void guardRefusesShortAddressSilently();
     void completedRun();
+    void ipv6InTheRun_data();
+    void ipv6InTheRun();
     void failureTable_data();
     void failureTable();
     void controlCharacterRefusedBeforeAnythingIsWritten();
@@ -183,6 +192,43 @@ void TestNotificationRun::completedRun()
     QCOMPARE(f.channels.calls, (QStringList{"ftp", "mail"}));
     QCOMPARE(f.view.log, (QStringList{" FTP-Upload ok", " Email gesendet"}));
     QCOMPARE(f.view.saves, 1);
+}
+
+void TestNotificationRun::ipv6InTheRun_data()
+{
+    QTest::addColumn<bool>("watched");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<QString>("announced"); // the notice's IPv6 address, and IPv6.txt's
+
+    QTest::newRow("watched") << true << u"2001:db8::8"_qs << u"2001:db8::8"_qs;
+    QTest::newRow("watched, none found") << true << QString() << QString();
+    QTest::newRow("not watched") << false << u"2001:db8::8"_qs << QString();
+}
+
+// IP.txt keeps its one line; the IPv6 address goes beside it, and the previous one along.
+void TestNotificationRun::ipv6InTheRun()
+{
+    QFETCH(bool, watched);
+    QFETCH(QString, found);
+    QFETCH(QString, announced);
+    Fixture f;
+    f.view.ipv6 = watched;
+    f.view.addressIpv6 = found;
+    f.view.previousIpv6Address = QStringLiteral("2001:db8::1");
+    f.run.execute();
+
+    QCOMPARE(f.addressFile(), QByteArray("203.0.113.7\r\n"));
+    QFile ipv6File(f.run.ipv6FilePath());
+    QCOMPARE(ipv6File.exists(), !announced.isEmpty());
+    if (ipv6File.open(QIODevice::ReadOnly))
+        QCOMPARE(ipv6File.readAll(), announced.toLatin1() + "\r\n");
+    QCOMPARE(f.channels.notices.size(), 2);
+    const Notice &notice = f.channels.notices.constFirst();
+    QCOMPARE(notice.ipv6Address, announced);
+    QCOMPARE(notice.ipv6File.isEmpty(), announced.isEmpty());
+    QCOMPARE(notice.previousIpv6Address.isEmpty(), announced.isEmpty());
+    QCOMPARE(f.view.previousIpv6Address,
+             announced.isEmpty() ? QStringLiteral("2001:db8::1") : announced);
 }
 
 void TestNotificationRun::failureTable_data()

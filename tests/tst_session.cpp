@@ -38,7 +38,7 @@ struct SessionFixture
     bool startAndWaitForFirstCheck()
     {
         session->start();
-        return QTest::qWaitFor([this] { return lookup.calls > 0; }, 5000);
+        return QTest::qWaitFor([this] { return lookup.calls + lookup.callsBoth > 0; }, 5000);
     }
     QStringList logLines() const
     {
@@ -60,6 +60,7 @@ class TestSession : public QObject
 
 private slots:
     void runsWithoutWindow();
+    void ipv6ChangeNotifiedAndKept();
     void channelsTakeSettingsOfRunStart();
     void closeBeforeStartKeepsSettingsFile();
     void logLinesBeforeViewReachIt();
@@ -91,6 +92,37 @@ void TestSession::runsWithoutWindow()
                           "Email gesendet", "Info bei Programmstart erledigt",
                           "Programm wurde beendet"}));
     QVERIFY(readBytes(f.settingsFile()).contains("OldIP=203.0.113.7\r\n"));
+}
+
+// With IPv6 watched, a change of the IPv6 address alone starts a run; the address is kept
+// across runs of the program.
+void TestSession::ipv6ChangeNotifiedAndKept()
+{
+    SessionFixture f;
+    writeBytes(f.settingsFile(), "[Einstellungen]\r\nOldIP=203.0.113.7\r\nIPv6=1\r\n"
+                                 "OldIPv6=2001:db8::1\r\n[FTP]\r\nactive=1\r\n");
+    f.lookup.resultIpv6 = QStringLiteral("2001:db8::2");
+    f.create([&f](const QString &channel, const Notice &notice) {
+        f.delivered << channel + u' ' + notice.ipv6Address + u' ' + notice.previousIpv6Address;
+    });
+    QSignalSpy notices(f.session.get(), &Session::addressNotice);
+    QVERIFY(f.startAndWaitForFirstCheck());
+    QVERIFY(f.session->address().ipv6);
+    QCOMPARE(f.session->address().currentIpv6, QStringLiteral("2001:db8::2"));
+    f.session->checkNow();
+    f.session->checkNow();
+
+    QCOMPARE(f.delivered, QStringList{QStringLiteral("FTP 2001:db8::2 2001:db8::1")});
+    QCOMPARE(f.session->address().previousIpv6, QStringLiteral("2001:db8::2"));
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.constFirst().at(2).value<AddressFamily>(), AddressFamily::IPv6);
+    QCOMPARE(readBytes(f.path() + QStringLiteral("IPv6.txt")), QByteArray("2001:db8::2\r\n"));
+    f.session->close();
+    QCOMPARE(f.logLines().mid(0, 4), (QStringList{"Programmstart", "IP: 203.0.113.7",
+                                                  "IPv6: 2001:db8::2", "Startausführung"}));
+    const QByteArray file = readBytes(f.settingsFile());
+    QVERIFY2(file.contains("OldIPv6=2001:db8::2\r\n") && file.contains("aktuelleIPv6=2001:db8::2"),
+             file.constData());
 }
 
 // A run configures its channels once, when it starts: a setting changed meanwhile applies to the

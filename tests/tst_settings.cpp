@@ -27,6 +27,8 @@ char *toString(const Settings &s)
             .arg(b(s.minimieren), b(s.informOnStart))
             .arg(s.interval)
             .arg(s.oldIP, s.lookupServices, b(s.hinweis)),
+        QStringLiteral("IPv6=%1 LookupV6=%2 OldIPv6=%3")
+            .arg(b(s.ipv6), s.lookupServicesV6, s.oldIPv6),
         QStringLiteral("EMAIL active=%1 Name=%2 Adresse=%3 Server=%4 User=%5 Password=%6 "
                        "Authent=%7 Rec=%8 Port=%9")
                 .arg(b(s.emailActive), s.emailName, s.emailAdresse, s.emailServer, s.emailUser,
@@ -65,6 +67,9 @@ Settings everyFieldSet()
     s.oldIP = QStringLiteral("203.0.113.7");
     s.lookupServices = QStringLiteral("https://a.example\nhttp://127.0.0.1:8080/ip");
     s.hinweis = false;
+    s.ipv6 = true;
+    s.lookupServicesV6 = QStringLiteral("https://[::1]:8080/ip\nhttps://b.example");
+    s.oldIPv6 = QStringLiteral("2001:db8::7");
     s.emailActive = true;
     s.emailAdresse = QStringLiteral("jörg@example.org");
     s.emailServer = QStringLiteral("mail.example.org");
@@ -179,6 +184,8 @@ private slots:
     void dataPathFromTheEnvironment();
     void furtherServicesOnlyWhenChosen_data();
     void furtherServicesOnlyWhenChosen();
+    void ipv6KeysOnlyOnceTurnedOn_data();
+    void ipv6KeysOnlyOnceTurnedOn();
     void filesOfAnInstalledProgramGoToTheDataFolder_data();
     void filesOfAnInstalledProgramGoToTheDataFolder();
     void oneReadPerLoadOneWritePerSave();
@@ -335,7 +342,9 @@ void TestSettings::readsHandEditedFile_data()
                "[quilmip]\r\nprefcolor = 16697142\r\n"
                "; von Hand\r\n[EINSTELLUNGEN]\r\nMINIMIEREN=1\r\ninformonstart=1\r\n"
                "interval=0x3B\r\noldip = 203.0.113.7\r\n"
-               "lookup = https://a.example \t  http://127.0.0.1:8080/ip\r\nhinweis=0\r\n\r\n"
+               "lookup = https://a.example \t  http://127.0.0.1:8080/ip\r\nhinweis=0\r\n"
+               "ipv6=1\r\nlookupv6=https://[::1]:8080/ip https://b.example\r\n"
+               "oldipv6=2001:db8::7\r\n\r\n"
                "[email]\r\nACTIVE=1\r\nname=J\xC3\xB6rg\r\nadresse=j\xC3\xB6rg@example.org\r\n"
                "server=mail.example.org\r\nuser = J\xC3\xB6rg M\xC3\xBCller\r\n"
                "password=fLqHh&MAVCnL?!X+`\r\nauthent=0\r\n"
@@ -539,8 +548,10 @@ void TestSettings::dataPathIsCreated()
     const QByteArray oldHome = qgetenv("XDG_DATA_HOME");
     const QString home = m_dir.filePath(QStringLiteral("neu/share"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home));
-    const QString dataPath = prepareDataPath(m_appPath);
+    QString problem;
+    const QString dataPath = prepareDataPath(m_appPath, problem);
     qputenv("XDG_DATA_HOME", oldHome);
+    QCOMPARE(problem, QString());
 
     QCOMPARE(dataPath, home + QStringLiteral("/QuilmIP/"));
     QVERIFY(QFileInfo(dataPath).isDir());
@@ -597,21 +608,19 @@ void TestSettings::dataPathFromTheEnvironment()
     setOrUnset("HOME", home);
     setOrUnset("XDG_DATA_HOME", xdgDataHome);
     const QString expected = inFolder(dataPath);
-    if (reason.isEmpty())
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("Datenordner")));
-    else
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("QuilmIP: Fehler: Der "
-                                                                     "Datenordner \"%1\" kann "
-                                                                     "nicht angelegt werden. %2")
-                                                          .arg(expected, reason)));
     const QString workingFolder = QDir::currentPath();
     QDir::setCurrent(folder.path());
-    const QString prepared = prepareDataPath(m_appPath);
+    QString problem;
+    const QString prepared = prepareDataPath(m_appPath, problem);
     QDir::setCurrent(workingFolder);
     qputenv("HOME", oldHome);
     qputenv("XDG_DATA_HOME", oldXdg);
 
     QCOMPARE(prepared, expected);
+    QCOMPARE(problem, reason.isEmpty() ? QString()
+                                       : QStringLiteral("Der Datenordner \"%1\" kann nicht "
+                                                        "angelegt werden. %2")
+                                             .arg(expected, reason));
     QCOMPARE(QFileInfo(prepared).isDir(), reason.isEmpty());
     QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("relativ"))));
 }
@@ -655,6 +664,53 @@ void TestSettings::furtherServicesOnlyWhenChosen()
             keys << fileLine;
     QCOMPARE(keys, line.isNull() ? QByteArrayList() : QByteArrayList{line + '\r'});
     QCOMPARE(lookupServiceList(loadSettings(ini).lookupServices), lookupServiceList(services));
+}
+
+void TestSettings::ipv6KeysOnlyOnceTurnedOn_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArrayList>("lines"); // the IPv6 keys written, in file order
+
+    QTest::newRow("never turned on") << QByteArray() << false << QString() << QByteArrayList();
+    QTest::newRow("on, no address yet")
+        << QByteArray() << true << QString() << QByteArrayList{"IPv6=1"};
+    QTest::newRow("on, with an address")
+        << QByteArray() << true << u"2001:db8::7"_qs
+        << QByteArrayList{"IPv6=1", "OldIPv6=2001:db8::7", "aktuelleIPv6=2001:db8::7"};
+    QTest::newRow("turned off again") << QByteArray("[Einstellungen]\r\nIPv6=1\r\n") << false
+                                      << QString() << QByteArrayList{"IPv6=0"};
+}
+
+// Whoever never turns IPv6 on keeps the file as it was; the keys come at the ends of their
+// sections.
+void TestSettings::ipv6KeysOnlyOnceTurnedOn()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, on);
+    QFETCH(QString, address);
+    QFETCH(QByteArrayList, lines);
+
+    if (!file.isNull())
+        writeBytes(m_iniPath, file);
+    IniFile ini(m_iniPath);
+    Settings saved;
+    saved.ipv6 = on;
+    saved.oldIPv6 = address;
+    saveSettings(ini, saved);
+    QByteArrayList written;
+    for (const QByteArray &line : fileLines(m_iniPath))
+        if (line.contains("IPv6"))
+            written << line.chopped(1);
+    QCOMPARE(written, lines);
+    const QByteArray bytes = readBytes(m_iniPath);
+    if (on)
+        QVERIFY(bytes.indexOf("Hinweis=") < bytes.indexOf("IPv6=1") &&
+                bytes.indexOf("IPv6=1") < bytes.indexOf("[EMAIL]"));
+    if (!address.isEmpty())
+        QVERIFY(bytes.contains("letzteAenderung=\r\naktuelleIPv6="));
+    QCOMPARE(loadSettings(ini), saved);
 }
 
 // The program folder of an installation is the package manager's, whoever runs the program:

@@ -102,6 +102,8 @@ void TestSettingsWindow::fieldsComeBackAfterClose_data()
         {"CheckBox5", false},
         {"AdvSpinEdit1", 17},
         {"edtLookupServices", QStringLiteral("https://a.example\nhttp://127.0.0.1:8080/ip")},
+        {"chkIPv6", true},
+        {"edtLookupServicesV6", QStringLiteral("http://[::1]:8080/ip\nhttps://b.example")},
         {"edtEmailAdresse", QStringLiteral("jörg@example.org")},
         {"edtEmailServer", QStringLiteral("127.0.0.1:2525")},
         {"edtEmailUser", QStringLiteral("Jörg Müller")},
@@ -132,15 +134,16 @@ void TestSettingsWindow::fieldsComeBackAfterClose_data()
     };
     // Empty texts must stay empty and not turn back into the defaults of missing keys.
     QTest::newRow("everything emptied") << QVariantMap{
-        {"CheckBox1", false},   {"CheckBox2", false},      {"CheckBox3", false},
-        {"chkHinweis", true},   {"CheckBox4", false},      {"CheckBox5", false},
-        {"AdvSpinEdit1", 59},   {"edtLookupServices", ""}, {"edtEmailAdresse", ""},
-        {"edtEmailServer", ""}, {"edtEmailUser", ""},      {"edtEmailPassword", ""},
-        {"edtemailrec", ""},    {"edtftphost", ""},        {"edtftpuser", ""},
-        {"edtftppassword", ""}, {"edtftptarget", ""},      {"edtProxyserver", ""},
-        {"edtProxyUser", ""},   {"edtProxyPassword", ""},  {"chkWebAktiv", false},
-        {"cbWebVorlage", 0},    {"cbWebInhaltstyp", 0},    {"edtWebAdresse", ""},
-        {"edtWebInhalt", ""},   {"edtWebBenutzer", ""},    {"edtWebPasswort", ""},
+        {"CheckBox1", false},   {"CheckBox2", false},        {"CheckBox3", false},
+        {"chkHinweis", true},   {"CheckBox4", false},        {"CheckBox5", false},
+        {"AdvSpinEdit1", 59},   {"edtLookupServices", ""},   {"edtEmailAdresse", ""},
+        {"edtEmailServer", ""}, {"edtEmailUser", ""},        {"edtEmailPassword", ""},
+        {"edtemailrec", ""},    {"edtftphost", ""},          {"edtftpuser", ""},
+        {"edtftppassword", ""}, {"edtftptarget", ""},        {"edtProxyserver", ""},
+        {"edtProxyUser", ""},   {"edtProxyPassword", ""},    {"chkWebAktiv", false},
+        {"cbWebVorlage", 0},    {"cbWebInhaltstyp", 0},      {"edtWebAdresse", ""},
+        {"edtWebInhalt", ""},   {"edtWebBenutzer", ""},      {"edtWebPasswort", ""},
+        {"chkIPv6", false},     {"edtLookupServicesV6", ""},
     };
 }
 

@@ -35,6 +35,7 @@ private slots:
     void initTestCase();
     void noticeOnNewAddress_data();
     void noticeOnNewAddress();
+    void ipv6NoticeNamesTheFamily();
 };
 
 void TestTrayNotice::initTestCase()
@@ -75,6 +76,33 @@ void TestTrayNotice::noticeOnNewAddress()
                  qPrintable(shown.join(u'|')));
         notice->close();
     }
+}
+
+// Only the IPv6 address changed: the notice says so, the IPv4 address stays out of it.
+void TestTrayNotice::ipv6NoticeNamesTheFamily()
+{
+    WindowFixture p;
+    p.start();
+    QVERIFY(p.window->hasTray());
+    QVERIFY(p.waitForDeferredStart());
+    p.field<QCheckBox>("chkHinweis")->setChecked(true);
+    p.field<QCheckBox>("chkIPv6")->setChecked(true);
+    p.field<QPushButton>("AdvMetroTile5")->click(); // the first IPv6 address: no change
+    QCOMPARE(p.field<QLabel>("lblIPv6Adresse")->text(), QStringLiteral("2001:db8::7"));
+    if (QWidget *old = shownNotice())
+        old->close();
+    QVERIFY(!shownNotice());
+
+    p.lookup.resultIpv6 = QStringLiteral("2001:db8::9");
+    p.field<QPushButton>("AdvMetroTile5")->click();
+    QWidget *notice = shownNotice();
+    QVERIFY(notice);
+    const QStringList shown = texts(notice);
+    QVERIFY2(shown.contains(QStringLiteral("Neue IPv6-Adresse: 2001:db8::9")),
+             qPrintable(shown.join(u'|')));
+    QVERIFY2(shown.contains(QStringLiteral("vorherige bekannte IPv6: 2001:db8::7")),
+             qPrintable(shown.join(u'|')));
+    notice->close();
 }
 
 QTEST_MAIN(TestTrayNotice)

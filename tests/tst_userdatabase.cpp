@@ -1,4 +1,6 @@
+#include "core/apperror.h"
 #include "store/userdatabase.h"
+#include "support/skiporfail.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -86,6 +88,7 @@ private slots:
     void unwritableFolderLeavesTheRecordEmpty();
     void fileThatIsNoDatabaseStaysUntouched_data();
     void fileThatIsNoDatabaseStaysUntouched();
+    void anotherUsersLinkIsRefused();
 };
 
 void TestUserDatabase::firstStartCreatesFileTableAndRecord()
@@ -263,6 +266,31 @@ void TestUserDatabase::fileThatIsNoDatabaseStaysUntouched()
     QCOMPARE(readBytes(m_path), bytes);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("quilmip.mdb")});
+}
+
+// Run by root from a folder another user may write: that user's link in the database's place
+// must not lead the program into a file of root's.
+void TestUserDatabase::anotherUsersLinkIsRefused()
+{
+    if (::geteuid() != 0)
+        QUILMIP_SKIP_OR_FAIL("another user's link needs root to be made");
+    const QString target = m_dir->filePath(QStringLiteral("nur-root"));
+    // Empty, as a new database is: SQLite would write its table into it.
+    writeBytes(target, QByteArray());
+    QVERIFY(QFile::link(target, m_path));
+    QCOMPARE(::lchown(QFile::encodeName(m_path).constData(), 65534, 65534), 0);
+
+    UserDatabase db(m_path);
+    try {
+        db.bootstrap();
+        QFAIL("the link must be refused");
+    } catch (const AppError &error) {
+        QVERIFY2(error.message().startsWith(
+                     QStringLiteral("Datei \"%1\" wird nicht geöffnet. ").arg(m_path)),
+                 qPrintable(error.message()));
+    }
+    QCOMPARE(db.fieldText(QStringLiteral("ID")), QString());
+    QCOMPARE(readBytes(target), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestUserDatabase)

@@ -52,6 +52,7 @@ private slots:
     void wizardEndsTheRunWithSave();
     void links_data();
     void links();
+    void logoOpensOnePagePerLeftClick();
     void portalAddress_data();
     void portalAddress();
     void noUrlOpener();
@@ -346,6 +347,38 @@ void TestVersionWindow::links()
         QTest::mouseClick(widget, Qt::LeftButton);
     const QString opened = m_binDir.filePath(QStringLiteral("opened.txt"));
     QTRY_COMPARE(readBytes(opened), address.toUtf8() + '\n');
+}
+
+// A double click on the logo opened two browser pages, a right click one.
+void TestVersionWindow::logoOpensOnePagePerLeftClick()
+{
+    WindowFixture p;
+    p.channels = scriptedChannels();
+    p.start();
+    QVERIFY(p.waitForDeferredStart());
+    QWidget *logo = p.field<QWidget>("Image1");
+    const QPointF at(10, 10);
+    const auto send = [&](QEvent::Type type, Qt::MouseButton button) {
+        QMouseEvent mouse(type, at, logo->mapToGlobal(at), button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : button,
+                          Qt::NoModifier);
+        QApplication::sendEvent(logo, &mouse);
+    };
+    send(QEvent::MouseButtonPress, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, Qt::RightButton);
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton);
+    // A page of another link as the sign that the logo's have been opened by now.
+    p.field<QPushButton>("AdvMetroTile4")->click(); // "Hilfe"
+    const QString opened = m_binDir.filePath(QStringLiteral("opened.txt"));
+    QTRY_VERIFY(readBytes(opened).contains("QuilmIP.html"));
+    QByteArrayList pages = readBytes(opened).trimmed().split('\n');
+    std::sort(pages.begin(), pages.end());
+    QCOMPARE(pages, (QByteArrayList{host(BuildConfig::webHost).toUtf8(),
+                                    host(BuildConfig::webHost).toUtf8() +
+                                        "/Produkte/spezialloesungen/QuilmIP.html"}));
 }
 
 void TestVersionWindow::portalAddress_data()

@@ -81,6 +81,7 @@ private slots:
 
     void placeholders_data();
     void placeholders();
+    void ipv6Placeholders();
     void answers_data();
     void answers();
     void dynDns2Answers_data();
@@ -200,6 +201,19 @@ void TestWebCall::placeholders()
     QFETCH(QString, expected);
     QCOMPARE(fillPlaceholders(text, {QStringLiteral("203.0.113.7"), previous, time}, escape),
              expected);
+}
+
+// Both IPv6 placeholders; without a watched IPv6 address they are empty.
+void TestWebCall::ipv6Placeholders()
+{
+    const QString text = QStringLiteral("{IP}/{IPV6}/{ALTE_IPV6}");
+    PlaceholderValues values{QStringLiteral("203.0.113.7"), QString(), runTime()};
+    QCOMPARE(fillPlaceholders(text, values, PlaceholderEscape::Plain),
+             QStringLiteral("203.0.113.7//"));
+    values.ipv6 = QStringLiteral("2001:db8::8");
+    values.previousIpv6 = QStringLiteral("2001:db8::1");
+    QCOMPARE(fillPlaceholders(text, values, PlaceholderEscape::Plain),
+             QStringLiteral("203.0.113.7/2001:db8::8/2001:db8::1"));
 }
 
 void TestWebCall::answers_data()

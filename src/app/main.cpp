@@ -52,7 +52,11 @@ int main(int argc, char *argv[])
     // The running file, whatever its name: the one an update replaces and a restart starts.
     const QString programFile = QApplication::applicationFilePath();
     removeUpdateLeftovers(programFile);
-    Session session(appPath, prepareDataPath(appPath), connection, lookup);
+    QString dataFolderProblem;
+    const QString dataPath = prepareDataPath(appPath, dataFolderProblem);
+    if (!dataFolderProblem.isEmpty())
+        showStandardError(nullptr, dataFolderProblem);
+    Session session(appPath, dataPath, connection, lookup);
     MainWindow window(session, programFile);
     QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit);
     QObject::connect(&guard, &SingleInstanceGuard::showRequested, &window,

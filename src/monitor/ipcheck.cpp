@@ -50,21 +50,45 @@ void IpCheck::execute()
 void IpCheck::runConnected()
 {
     m_view.setConnectionStatus(QStringLiteral("Internetverbindung vorhanden"));
-    const std::optional<LookupAnswer> answer =
-        m_lookup.lookup(m_view.proxySettings(), m_view.furtherLookupServices());
-    if (!answer)
+    const bool ipv6 = m_view.watchesIpv6();
+    std::optional<DualLookupAnswer> answers;
+    if (ipv6) {
+        answers = m_lookup.lookupBoth(m_view.proxySettings(), m_view.furtherLookupServices(),
+                                      m_view.ipv6LookupServices());
+    } else if (auto answer =
+                   m_lookup.lookup(m_view.proxySettings(), m_view.furtherLookupServices())) {
+        answers = DualLookupAnswer{*answer, {}};
+    }
+    if (!answers)
         throw SilentAbort(); // the program is quitting
 
-    m_view.setCurrentAddress(answer->address);
-    m_view.setAddressSource(answer->service, answer->failure);
+    m_view.setCurrentAddress(answers->ipv4.address);
+    m_view.setAddressSource(answers->ipv4.service, answers->ipv4.failure);
     m_view.appendLog(QStringLiteral(" IP: ") + m_view.currentAddress());
-    m_view.setTrayTip(QStringLiteral("QuilmIP --- Ihre IP: ") + m_view.currentAddress());
-    noticeChange(m_view.currentAddress());
+    QString tip = QStringLiteral("QuilmIP --- Ihre IP: ") + m_view.currentAddress();
+    if (ipv6) {
+        takeIpv6(answers->ipv6.address);
+        m_view.appendLog(QStringLiteral(" IPv6: ") + m_view.currentIpv6());
+        tip += QStringLiteral("\nIPv6: ") + m_view.currentIpv6();
+    }
+    m_view.setTrayTip(tip);
+    noticeChange(AddressFamily::IPv4, m_view.currentAddress(), m_knownAddress,
+                 m_view.previousAddress());
+    if (ipv6)
+        noticeChange(AddressFamily::IPv6, m_view.currentIpv6(), m_knownIpv6, m_view.previousIpv6());
 
     if (m_startRun == 1)
         runStartBranch();
     else
         runCompareBranch();
+}
+
+// The first IPv6 address found after none is where changes are counted from, not a change.
+void IpCheck::takeIpv6(const QString &address)
+{
+    m_view.setCurrentIpv6(address);
+    if (!address.isEmpty() && m_view.previousIpv6().isEmpty())
+        m_view.setPreviousIpv6(address);
 }
 
 void IpCheck::runStartBranch()
@@ -89,19 +113,24 @@ void IpCheck::completeStartBranch()
 
 void IpCheck::runCompareBranch()
 {
+    // A check that finds no IPv6 address changes nothing.
+    const bool ipv6Changed = m_view.watchesIpv6() && !m_view.currentIpv6().isEmpty() &&
+                             m_view.currentIpv6() != m_view.previousIpv6();
     // A failed notification is tried again until one completes, even for an unchanged address.
-    if (m_view.currentAddress() != m_view.previousAddress() || m_view.notificationPending())
+    if (m_view.currentAddress() != m_view.previousAddress() || ipv6Changed ||
+        m_view.notificationPending())
         m_view.runNotification({});
 }
 
 // Once per change, compared with the last address found, or the stored one before the first; a
 // failed lookup is no new address, and a first start with nothing stored has nothing to compare.
-void IpCheck::noticeChange(const QString &address)
+void IpCheck::noticeChange(AddressFamily family, const QString &address, QString &known,
+                           const QString &stored)
 {
     if (address.isEmpty())
         return;
-    const QString before = m_knownAddress.isEmpty() ? m_view.previousAddress() : m_knownAddress;
-    m_knownAddress = address;
+    const QString before = known.isEmpty() ? stored : known;
+    known = address;
     if (!before.isEmpty() && address != before)
-        m_view.showAddressNotice(address, before);
+        m_view.showAddressNotice(family, address, before);
 }

@@ -7,6 +7,12 @@
 
 class ConnectionState;
 
+enum class AddressFamily
+{
+    IPv4,
+    IPv6
+};
+
 // The window's fields and services that the check reads and writes. The window implements it;
 // tests use a fake.
 class IpCheckView
@@ -33,8 +39,17 @@ public:
     virtual bool notificationPending() const = 0;
     // Shows on the tile that a check is running.
     virtual void setCheckRunning(bool running) = 0;
-    // A short desktop notice that the address changed; it never waits for the user.
-    virtual void showAddressNotice(const QString &address, const QString &previous) = 0;
+    // A short desktop notice that the address of a family changed; it never waits for the user.
+    virtual void showAddressNotice(AddressFamily family, const QString &address,
+                                   const QString &previous) = 0;
+    // chkIPv6: the IPv6 address is watched as well, asked of these services.
+    virtual bool watchesIpv6() const = 0;
+    virtual QStringList ipv6LookupServices() const = 0;
+    virtual QString currentIpv6() const = 0;
+    virtual void setCurrentIpv6(const QString &address) = 0;
+    // The IPv6 address last notified, or the first one found.
+    virtual QString previousIpv6() const = 0;
+    virtual void setPreviousIpv6(const QString &address) = 0;
 };
 
 // The IP check (ActAktualisierenExecute): is the computer online, what is its public address,
@@ -59,7 +74,9 @@ private:
     void runStartBranch();
     void completeStartBranch();
     void runCompareBranch();
-    void noticeChange(const QString &address);
+    void takeIpv6(const QString &address);
+    void noticeChange(AddressFamily family, const QString &address, QString &known,
+                      const QString &stored);
 
     IpCheckView &m_view;
     ConnectionState &m_connection;
@@ -67,4 +84,5 @@ private:
     int m_startRun = 0;
     bool m_running = false;
     QString m_knownAddress; // the last address a check found
+    QString m_knownIpv6;    // the same for IPv6
 };

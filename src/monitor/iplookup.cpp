@@ -5,6 +5,7 @@
 
 #include <QUrl>
 #include <algorithm>
+#include <future>
 
 QString extractMarked(const QString &text, const QString &scanFirst, const QString &scanFrom,
                       const QString &scanTo)
@@ -106,14 +107,17 @@ LookupAnswer fetchPublicIp(const QString &host, const ProxySettings &proxy,
     return {canonical.isEmpty() ? text : canonical, page, {}};
 }
 
-LookupAnswer lookUpPublicIp(const QString &host, const QStringList &furtherServices,
-                            const ProxySettings &proxy, const std::atomic_bool &abort,
-                            const HttpLimits &limits, std::chrono::milliseconds totalBound)
+namespace {
+
+// Asks the services in turn with fetch(service, limits) while answer has no address, each within
+// its limits and what is left until the deadline.
+template <typename Fetch>
+LookupAnswer askInTurn(LookupAnswer answer, const QStringList &services,
+                       std::chrono::steady_clock::time_point deadline,
+                       const std::atomic_bool &abort, const HttpLimits &limits, Fetch fetch)
 {
     using namespace std::chrono;
-    const auto deadline = steady_clock::now() + totalBound;
-    LookupAnswer answer = fetchPublicIp(host, proxy, abort, limits);
-    for (const QString &service : furtherServices) {
+    for (const QString &service : services) {
         if (!answer.address.isEmpty())
             break;
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
@@ -122,9 +126,34 @@ LookupAnswer lookUpPublicIp(const QString &host, const QStringList &furtherServi
         HttpLimits bounded = limits;
         bounded.connectTimeout = std::min(limits.connectTimeout, left);
         bounded.totalTimeout = std::min(limits.totalTimeout, left);
-        answer = fetchFromService(service, proxy, abort, bounded);
+        answer = fetch(service, bounded);
     }
     return answer;
+}
+
+} // namespace
+
+LookupAnswer lookUpPublicIp(const QString &host, const QStringList &furtherServices,
+                            const ProxySettings &proxy, const std::atomic_bool &abort,
+                            const HttpLimits &limits, std::chrono::milliseconds totalBound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + totalBound;
+    return askInTurn(fetchPublicIp(host, proxy, abort, limits), furtherServices, deadline, abort,
+                     limits, [&](const QString &service, const HttpLimits &bounded) {
+                         return fetchFromService(service, proxy, abort, bounded);
+                     });
+}
+
+LookupAnswer lookUpPublicIpv6(const QStringList &services, const std::atomic_bool &abort,
+                              const HttpLimits &limits, std::chrono::milliseconds totalBound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + totalBound;
+    const LookupAnswer none =
+        lookupFailure(QStringLiteral("IPv6"), QStringLiteral("Kein Dienst ist eingetragen."));
+    return askInTurn(none, services, deadline, abort, limits,
+                     [&](const QString &service, const HttpLimits &bounded) {
+                         return fetchIpv6FromService(service, abort, bounded);
+                     });
 }
 
 HttpIpLookup::HttpIpLookup(QString host, HttpLimits limits, std::chrono::milliseconds totalBound)
@@ -137,5 +166,20 @@ std::optional<LookupAnswer> HttpIpLookup::lookup(const ProxySettings &proxy,
     return runOffUiThread([host = m_host, proxy, furtherServices, limits = m_limits,
                            totalBound = m_totalBound](std::atomic_bool &abort) {
         return lookUpPublicIp(host, furtherServices, proxy, abort, limits, totalBound);
+    });
+}
+
+std::optional<DualLookupAnswer> HttpIpLookup::lookupBoth(const ProxySettings &proxy,
+                                                         const QStringList &furtherServices,
+                                                         const QStringList &ipv6Services)
+{
+    return runOffUiThread([host = m_host, proxy, furtherServices, ipv6Services, limits = m_limits,
+                           totalBound = m_totalBound](std::atomic_bool &abort) {
+        // The IPv6 services on a thread of their own; the future's end waits for it.
+        std::future<LookupAnswer> ipv6 = std::async(std::launch::async, [&] {
+            return lookUpPublicIpv6(ipv6Services, abort, limits, totalBound);
+        });
+        LookupAnswer ipv4 = lookUpPublicIp(host, furtherServices, proxy, abort, limits, totalBound);
+        return DualLookupAnswer{std::move(ipv4), ipv6.get()};
     });
 }

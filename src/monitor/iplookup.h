@@ -61,6 +61,18 @@ LookupAnswer lookUpPublicIp(const QString &host, const QStringList &furtherServi
                             const HttpLimits &limits = {},
                             std::chrono::milliseconds totalBound = furtherServicesBound);
 
+// The IPv6 services in turn until one gives a global IPv6 address, each within its own limits
+// and what is left of totalBound. Blocks.
+LookupAnswer lookUpPublicIpv6(const QStringList &services, const std::atomic_bool &abort,
+                              const HttpLimits &limits = {},
+                              std::chrono::milliseconds totalBound = furtherServicesBound);
+
+struct DualLookupAnswer
+{
+    LookupAnswer ipv4;
+    LookupAnswer ipv6;
+};
+
 // The lookup as the IP check sees it.
 class IpLookupService
 {
@@ -69,6 +81,10 @@ public:
     // The answer (empty on failure), or nothing when the program quit while waiting.
     virtual std::optional<LookupAnswer> lookup(const ProxySettings &proxy,
                                                const QStringList &furtherServices) = 0;
+    // The same and, at the same time, the IPv6 services: a check waits only for the slower.
+    virtual std::optional<DualLookupAnswer> lookupBoth(const ProxySettings &proxy,
+                                                       const QStringList &furtherServices,
+                                                       const QStringList &ipv6Services) = 0;
 };
 
 // The real lookup: runs lookUpPublicIp off the UI thread and waits without freezing the window.
@@ -79,6 +95,9 @@ public:
                           std::chrono::milliseconds totalBound = furtherServicesBound);
     std::optional<LookupAnswer> lookup(const ProxySettings &proxy,
                                        const QStringList &furtherServices) override;
+    std::optional<DualLookupAnswer> lookupBoth(const ProxySettings &proxy,
+                                               const QStringList &furtherServices,
+                                               const QStringList &ipv6Services) override;
 
 private:
     QString m_host;

@@ -1,7 +1,9 @@
 #include "monitor/lookupservices.h"
 
+#include "core/buildconfig.h"
 #include "monitor/iplookup.h"
 
+#include <QUrl>
 #include <algorithm>
 #include <arpa/inet.h>
 
@@ -26,31 +28,72 @@ QString canonicalAddress(const QString &text)
     return QString::fromLatin1(inet_ntop(AF_INET6, &binary, canonical, sizeof canonical));
 }
 
-QString serviceAnswer(const QByteArray &body)
+namespace {
+
+// The text a service's body stands for: the maker's form, or else the whole body, trimmed.
+QString serviceText(const QByteArray &body)
 {
     const QString text = QString::fromLatin1(body);
     const QString marked =
         extractMarked(text, QStringLiteral("IP"), QStringLiteral("ADR"), QStringLiteral("</"));
-    return canonicalAddress((marked.isEmpty() ? text : marked).trimmed());
+    return (marked.isEmpty() ? text : marked).trimmed();
 }
 
-LookupAnswer fetchFromService(const QString &url, const ProxySettings &proxy,
-                              const std::atomic_bool &abort, const HttpLimits &limits)
+HttpRequest serviceRequest(const QString &url, const HttpLimits &limits)
 {
     HttpRequest request;
     request.url = url;
     request.userAgent = "WebData";
     request.headers = {"Cache-Control: no-cache", "Pragma: no-cache"};
-    request.proxy = proxy;
     request.limits = limits;
+    return request;
+}
+
+LookupAnswer fetchAnswer(const HttpRequest &request, const std::atomic_bool &abort,
+                         QString (*accepted)(const QString &))
+{
     const HttpResponse response = httpGet(request, abort);
     if (!response.transferred)
-        return lookupFailure(url, response.error);
+        return lookupFailure(request.url, response.error);
     // Only a final success counts; an error page that happens to hold an address does not.
     if (response.status < 200 || response.status >= 300)
-        return lookupFailure(url, refusedStatusText(response.status));
-    const QString address = serviceAnswer(response.body);
+        return lookupFailure(request.url, refusedStatusText(response.status));
+    const QString address = accepted(serviceText(response.body));
     if (address.isEmpty())
-        return lookupFailure(url, QStringLiteral("Die Antwort ist keine IP-Adresse."));
-    return {address, url, {}};
+        return lookupFailure(request.url, QStringLiteral("Die Antwort ist keine IP-Adresse."));
+    return {address, request.url, {}};
+}
+
+} // namespace
+
+QString globalIpv6Address(const QString &text)
+{
+    const QString canonical = canonicalAddress(text);
+    in6_addr binary{};
+    if (inet_pton(AF_INET6, canonical.toLatin1().constData(), &binary) != 1)
+        return {}; // no address, or an IPv4 one (a mapped one included)
+    return (binary.s6_addr[0] & 0xe0) == 0x20 ? canonical : QString();
+}
+
+QString serviceAnswer(const QByteArray &body)
+{
+    return canonicalAddress(serviceText(body));
+}
+
+LookupAnswer fetchFromService(const QString &url, const ProxySettings &proxy,
+                              const std::atomic_bool &abort, const HttpLimits &limits)
+{
+    HttpRequest request = serviceRequest(url, limits);
+    request.proxy = proxy;
+    return fetchAnswer(request, abort, canonicalAddress);
+}
+
+LookupAnswer fetchIpv6FromService(const QString &url, const std::atomic_bool &abort,
+                                  const HttpLimits &limits)
+{
+    if (BuildConfig::webCallLocalOnly && QUrl(url).host() != u"::1")
+        return lookupFailure(url, QStringLiteral("verweigert, dieser Testaufbau fragt nur ::1."));
+    HttpRequest request = serviceRequest(url, limits);
+    request.ipv6Only = true;
+    return fetchAnswer(request, abort, globalIpv6Address);
 }

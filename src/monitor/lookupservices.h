@@ -21,8 +21,18 @@ QString canonicalAddress(const QString &text);
 // canonical form. Empty for anything else.
 QString serviceAnswer(const QByteArray &body);
 
+// The address in its canonical form when text is exactly one global unicast IPv6 address (in
+// 2000::/3: not loopback, link-local, unique-local, IPv4-mapped or any other special range);
+// empty otherwise.
+QString globalIpv6Address(const QString &text);
+
 // One GET of a further service, through the named proxy with its credentials as proxy
 // authentication (never in the service's address, which would hand them to a stranger).
 // Blocks; every failure (and an abort) gives the empty address.
 LookupAnswer fetchFromService(const QString &url, const ProxySettings &proxy,
                               const std::atomic_bool &abort, const HttpLimits &limits = {});
+
+// One GET of an IPv6 service, straight and over IPv6 only (see HttpRequest::ipv6Only); only a
+// global unicast IPv6 address counts. A build with the tests asks only services on ::1.
+LookupAnswer fetchIpv6FromService(const QString &url, const std::atomic_bool &abort,
+                                  const HttpLimits &limits = {});

@@ -221,13 +221,16 @@ HttpResponse get(const HttpRequest &request, const std::atomic_bool &abort)
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
                      long(request.limits.connectTimeout.count()));
     useVerifiedTls(handle);
-    if (!proxyServer.isEmpty()) {
+    if (request.ipv6Only) {
+        curl_easy_setopt(handle, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V6));
+        curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+    } else if (!proxyServer.isEmpty()) {
         curl_easy_setopt(handle, CURLOPT_PROXY, proxyServer.constData());
         // A named proxy comes without a bypass list: no_proxy from the environment must not
         // route around it.
         curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
     }
-    if (!proxyUser.isEmpty()) {
+    if (!proxyUser.isEmpty() && !request.ipv6Only) {
         curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, proxyUser.constData());
         curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
     }

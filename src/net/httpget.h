@@ -46,6 +46,9 @@ struct HttpRequest
     // Redirects lead only to https (every request: never from https back to http): a token in the
     // address must not travel in the clear.
     bool httpsRedirectsOnly = false;
+    // Straight to the server over IPv6 only, without any proxy: a proxy would report its own
+    // address, and an IPv4 route the IPv4 one.
+    bool ipv6Only = false;
     // Called on the worker thread as bytes arrive; total is 0 while unknown.
     std::function<void(qint64 received, qint64 total)> onProgress;
 };

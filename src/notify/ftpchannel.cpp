@@ -17,4 +17,11 @@ void FtpChannel::deliver(const Notice &notice)
     FtpSettings upload = m_upload;
     upload.sourcePath = notice.addressFile;
     publishFile(upload);
+    if (notice.ipv6File.isEmpty())
+        return;
+    // Into the same folder as IP.txt, whatever that one is called there.
+    upload.sourcePath = notice.ipv6File;
+    upload.target =
+        m_upload.target.left(m_upload.target.lastIndexOf(u'/') + 1) + QStringLiteral("IPv6.txt");
+    publishFile(upload);
 }

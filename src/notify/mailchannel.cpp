@@ -19,5 +19,5 @@ void MailChannel::deliver(const Notice &notice)
 {
     requireKnownSecurity(m_security, QStringLiteral("EMAIL/Security"));
     sendNotice(m_server, composeNotice(m_senderName, m_senderAddress, m_recipients, notice.address,
-                                       notice.time));
+                                       notice.time, notice.ipv6Address));
 }

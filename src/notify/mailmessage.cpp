@@ -176,14 +176,19 @@ QByteArray listHeader(const QByteArray &name, const QList<QByteArray> &items)
 } // namespace
 
 MailMessage composeNotice(const QString &senderName, const QString &senderAddress,
-                          const QString &recipients, const QString &ipAddress, const QDateTime &now)
+                          const QString &recipients, const QString &ipAddress, const QDateTime &now,
+                          const QString &ipv6Address)
 {
     MailMessage message;
     message.body = {LogBook::timeStamp(now) + QStringLiteral(" Neue IP Adresse: ") + ipAddress};
+    if (!ipv6Address.isEmpty())
+        message.body << LogBook::timeStamp(now) + QStringLiteral(" IPv6-Adresse: ") + ipv6Address;
     message.from.address = parseAddressEntry(senderAddress).address;
     message.from.name = senderName;
     message.to = parseRecipientList(recipients);
     message.subject = QStringLiteral("IP-Adresse: ") + ipAddress;
+    if (!ipv6Address.isEmpty())
+        message.subject += QStringLiteral(", IPv6: ") + ipv6Address;
     message.date = now;
     return message;
 }

@@ -23,10 +23,11 @@ struct MailMessage
 // Steps 1 to 4 of the e-mail step. senderName is edtemailName as it stands (also when empty),
 // senderAddress the text of edtEmailAdresse (read with the entry rules, its name dropped),
 // recipients the text of edtemailrec (list rules), ipAddress the text of lblIPAdresse and now
-// the local time of composing (the message's date).
+// the local time of composing (the message's date). An IPv6 address, when given, is named as
+// well, in the subject and on a line of its own.
 MailMessage composeNotice(const QString &senderName, const QString &senderAddress,
-                          const QString &recipients, const QString &ipAddress,
-                          const QDateTime &now);
+                          const QString &recipients, const QString &ipAddress, const QDateTime &now,
+                          const QString &ipv6Address = {});
 
 // Refuses, with a German error text that names it, a message whose sender or recipient address
 // holds a line break (two addresses on separate lines without a separator), a NUL or any other

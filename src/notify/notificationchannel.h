@@ -12,7 +12,8 @@ class WebCallHold;
 
 // What a run hands every channel: the address to announce, the file IP.txt that holds it, the
 // moment the run declared it notified, the address notified before it, and whether the user
-// asked for the run ("jetzt benachrichtigen").
+// asked for the run ("jetzt benachrichtigen"). The IPv6 fields are empty unless the IPv6
+// address is watched and one is known.
 struct Notice
 {
     QString address;
@@ -20,6 +21,9 @@ struct Notice
     QDateTime time;
     QString previousAddress;
     bool requestedByUser = false;
+    QString ipv6Address;
+    QString ipv6File; // IPv6.txt, beside IP.txt
+    QString previousIpv6Address;
 };
 
 // One way of telling the world about a new address. A channel is configured from the settings

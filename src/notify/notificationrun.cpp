@@ -133,17 +133,26 @@ void NotificationRun::deliver(const QString &address, NotificationTrigger trigge
         m_undelivered << channel->name();
     // A retry announces the change the failed run was about.
     m_failedPrevious = retry ? m_failedPrevious : m_view.previousAddress();
+    const QString ipv6 = m_view.settings().ipv6 ? m_view.currentIpv6() : QString();
+    m_failedPreviousIpv6 = retry ? m_failedPreviousIpv6 : m_view.previousIpv6();
 
     // A line break would become a header line of the e-mail or a command to the FTP server.
-    if (holdsControlCharacter(address))
+    if (holdsControlCharacter(address) || holdsControlCharacter(ipv6))
         throw AppError(QStringLiteral("Die IP-Adresse enthält Steuerzeichen und wird nicht "
                                       "weitergegeben."));
-    const Notice notice{address, addressFilePath(), m_clock.now(), m_failedPrevious,
-                        trigger == NotificationTrigger::User};
+    Notice notice{address, addressFilePath(), m_clock.now(), m_failedPrevious,
+                  trigger == NotificationTrigger::User};
     m_view.setPreviousAddress(address);
     if (!retry)
         m_view.setSince(LogBook::timeStamp(notice.time));
-    writeAddressFile(address);
+    writeAddressFile(addressFilePath(), address);
+    if (!ipv6.isEmpty()) {
+        notice.ipv6Address = ipv6;
+        notice.ipv6File = ipv6FilePath();
+        notice.previousIpv6Address = m_failedPreviousIpv6;
+        m_view.setPreviousIpv6(ipv6);
+        writeAddressFile(ipv6FilePath(), ipv6);
+    }
     for (const std::unique_ptr<NotificationChannel> &channel : channels) {
         channel->deliver(notice);
         m_undelivered.removeOne(channel->name());
@@ -151,13 +160,13 @@ void NotificationRun::deliver(const QString &address, NotificationTrigger trigge
     }
 }
 
-void NotificationRun::writeAddressFile(const QString &address) const
+void NotificationRun::writeAddressFile(const QString &path, const QString &address) const
 {
     // No byte-order mark, also on a UTF-8 system: programs that fetch the file want the address
     // as its first bytes.
     const QByteArray bytes = m_codec.encode(address) + QByteArrayLiteral("\r\n");
     int err = 0;
-    if (!writeFileAtomically(addressFilePath(), bytes, FileAccess::Default, err))
+    if (!writeFileAtomically(path, bytes, FileAccess::Default, err))
         throw AppError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2")
-                           .arg(addressFilePath(), systemErrorText(err)));
+                           .arg(path, systemErrorText(err)));
 }

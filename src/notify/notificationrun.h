@@ -19,6 +19,10 @@ public:
     virtual QString previousAddress() const = 0;                 // lblvorherigeIP
     virtual void setPreviousAddress(const QString &address) = 0; // lblvorherigeIP
     virtual void setSince(const QString &stamp) = 0;             // lblseit
+    // What the last check found over IPv6, and the IPv6 address last notified.
+    virtual QString currentIpv6() const = 0;
+    virtual QString previousIpv6() const = 0;
+    virtual void setPreviousIpv6(const QString &address) = 0;
     // The settings as they stand now; a run configures its channels from them when it starts.
     virtual Settings settings() const = 0;
     virtual void appendLog(const QString &text) = 0;
@@ -35,7 +39,8 @@ enum class NotificationTrigger
 };
 
 // ActBenachrichtigenExecute: declares the current address notified, writes IP.txt, hands it to
-// each enabled channel in turn and saves the log book.
+// each enabled channel in turn and saves the log book. With IPv6 watched and an IPv6 address
+// found, that one is declared notified too and goes into IPv6.txt beside IP.txt.
 class NotificationRun
 {
 public:
@@ -57,11 +62,12 @@ public:
     bool retryDue() const;
 
     QString addressFilePath() const { return m_appPath + QStringLiteral("IP.txt"); }
+    QString ipv6FilePath() const { return m_appPath + QStringLiteral("IPv6.txt"); }
 
 private:
     void runOnce(NotificationTrigger trigger);
     void deliver(const QString &address, NotificationTrigger trigger);
-    void writeAddressFile(const QString &address) const;
+    void writeAddressFile(const QString &path, const QString &address) const;
     void finish();
     void runQueued();
 
@@ -75,7 +81,8 @@ private:
     bool m_queuedByUser = false;
     bool m_pendingFailure = false;
     QString m_failedAddress;
-    QString m_failedPrevious;  // the previous address as the failed run saw it
+    QString m_failedPrevious; // the previous address as the failed run saw it
+    QString m_failedPreviousIpv6;
     QStringList m_undelivered; // names of the channels the failed run did not deliver
     std::vector<std::function<void()>> m_queuedCompletions;
     // Owns the queued run's pending call, so that it dies with this run.

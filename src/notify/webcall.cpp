@@ -144,7 +144,11 @@ QString fillPlaceholders(const QString &text, const PlaceholderValues &values,
     {
         QStringView name;
         const QString &value;
-    } placeholders[] = {{u"IP", values.address}, {u"ALTE_IP", values.previous}, {u"ZEIT", time}};
+    } placeholders[] = {{u"IP", values.address},
+                        {u"ALTE_IP", values.previous},
+                        {u"ZEIT", time},
+                        {u"IPV6", values.ipv6},
+                        {u"ALTE_IPV6", values.previousIpv6}};
 
     QString out;
     qsizetype at = 0;

@@ -43,13 +43,15 @@ PlaceholderEscape bodyEscape(const QString &contentType);
 
 struct PlaceholderValues
 {
-    QString address;  // {IP}
-    QString previous; // {ALTE_IP}
-    QDateTime time;   // {ZEIT}
+    QString address;      // {IP}
+    QString previous;     // {ALTE_IP}
+    QDateTime time;       // {ZEIT}
+    QString ipv6;         // {IPV6}, empty unless the IPv6 address is watched
+    QString previousIpv6; // {ALTE_IPV6}
 };
 
-// {IP}, {ALTE_IP} and {ZEIT} replaced by their escaped values in one pass, so that a value is
-// never read as a placeholder itself; any other {...} stays as it stands.
+// {IP}, {ALTE_IP}, {ZEIT}, {IPV6} and {ALTE_IPV6} replaced by their escaped values in one pass, so
+// that a value is never read as a placeholder itself; any other {...} stays as it stands.
 QString fillPlaceholders(const QString &text, const PlaceholderValues &values,
                          PlaceholderEscape escape);
 

@@ -55,7 +55,8 @@ HttpRequest WebCallChannel::request(const QUrl &url, const PlaceholderValues &va
 
 void WebCallChannel::deliver(const Notice &notice)
 {
-    const PlaceholderValues values{notice.address, notice.previousAddress, notice.time};
+    const PlaceholderValues values{notice.address, notice.previousAddress, notice.time,
+                                   notice.ipv6Address, notice.previousIpv6Address};
     const QUrl url(fillPlaceholders(m_url, values, PlaceholderEscape::Url), QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())

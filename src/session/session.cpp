@@ -28,8 +28,8 @@ Session::Session(QString appPath, QString dataPath, ConnectionState &connection,
 {
     // A kill during a save leaves its temporary file behind; this is the only copy of the
     // program for this user, so none of them is being written now.
-    for (const QString &written :
-         {m_logBook.filePath(), m_notificationRun.addressFilePath(), m_settingsIni.path()})
+    for (const QString &written : {m_logBook.filePath(), m_notificationRun.addressFilePath(),
+                                   m_notificationRun.ipv6FilePath(), m_settingsIni.path()})
         removeStaleTempFiles(written);
     // Only the file; its table comes with the start.
     CreateAccessDatabase(m_database.filePath());
@@ -61,6 +61,10 @@ void Session::setSettings(const Settings &settings)
         m_webCallHold.release();
     m_settings = settings;
     m_settings.prefColor = prefColor;
+    if (m_address.ipv6 != settings.ipv6) {
+        m_address.ipv6 = settings.ipv6;
+        emit addressChanged(m_address);
+    }
 }
 
 void Session::start()
@@ -73,6 +77,8 @@ void Session::start()
     m_settingsLoaded = true;
     m_address.previous = loaded.oldIP;
     m_address.since = loaded.letzteAenderung;
+    m_address.ipv6 = loaded.ipv6;
+    m_address.previousIpv6 = loaded.oldIPv6;
     emit addressChanged(m_address);
     emit settingsLoaded(loaded);
     m_timer1.start();
@@ -136,6 +142,8 @@ void Session::close()
             // or the last lookup failed), the stored one must not be lost to an empty text.
             toSave.oldIP = m_address.current.isEmpty() ? m_address.previous : m_address.current;
             toSave.letzteAenderung = m_address.since;
+            toSave.oldIPv6 =
+                m_address.currentIpv6.isEmpty() ? m_address.previousIpv6 : m_address.currentIpv6;
             saveSettings(m_settingsIni, toSave);
         }
     } catch (...) {
@@ -224,8 +232,26 @@ void Session::setNotificationRunning(bool running)
     emit notificationRunningChanged(running);
 }
 
-void Session::showAddressNotice(const QString &address, const QString &previous)
+void Session::showAddressNotice(AddressFamily family, const QString &address,
+                                const QString &previous)
 {
     if (m_settings.hinweis)
-        emit addressNotice(address, previous);
+        emit addressNotice(address, previous, family);
+}
+
+QStringList Session::ipv6LookupServices() const
+{
+    return lookupServiceList(m_settings.lookupServicesV6);
+}
+
+void Session::setCurrentIpv6(const QString &address)
+{
+    m_address.currentIpv6 = address;
+    emit addressChanged(m_address);
+}
+
+void Session::setPreviousIpv6(const QString &address)
+{
+    m_address.previousIpv6 = address;
+    emit addressChanged(m_address);
 }

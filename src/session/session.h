@@ -19,11 +19,14 @@ class ConnectionState;
 // The address as the program knows it; the window's labels show it.
 struct AddressState
 {
-    QString current;  // lblIPAdresse: what the last check found, empty when it found none
-    QString previous; // lblvorherigeIP: the last address notified, or stored at the last close
-    QString since;    // lblseit: when that address was notified
-    QString source;   // the page that gave the current address, empty when none did
-    QString failure;  // when none did: why the page asked last gave none
+    QString current;      // lblIPAdresse: what the last check found, empty when it found none
+    QString previous;     // lblvorherigeIP: the last address notified, or stored at the last close
+    QString since;        // lblseit: when that address was notified
+    QString source;       // the page that gave the current address, empty when none did
+    QString failure;      // when none did: why the page asked last gave none
+    bool ipv6 = false;    // the IPv6 address is watched as well: the window shows its line
+    QString currentIpv6;  // what the last check found over IPv6, empty when none
+    QString previousIpv6; // the IPv6 address last notified, or the first one found
 };
 
 // The application without its window: owns the settings file, the user database, the log book,
@@ -92,7 +95,7 @@ signals:
     void connectionStatusChanged(const QString &text);
     void trayTipChanged(const QString &tip);
     // The address changed and the user wants a desktop notice of it.
-    void addressNotice(const QString &address, const QString &previous);
+    void addressNotice(const QString &address, const QString &previous, AddressFamily family);
     void checkRunningChanged(bool running);
     void notificationRunningChanged(bool running);
     // An error of a step nobody clicked for, German; the window shows it.
@@ -122,7 +125,14 @@ private:
     bool notificationPending() const override;
     void setCheckRunning(bool running) override;
     void setNotificationRunning(bool running) override;
-    void showAddressNotice(const QString &address, const QString &previous) override;
+    void showAddressNotice(AddressFamily family, const QString &address,
+                           const QString &previous) override;
+    bool watchesIpv6() const override { return m_settings.ipv6; }
+    QStringList ipv6LookupServices() const override;
+    QString currentIpv6() const override { return m_address.currentIpv6; }
+    void setCurrentIpv6(const QString &address) override;
+    QString previousIpv6() const override { return m_address.previousIpv6; }
+    void setPreviousIpv6(const QString &address) override;
 
     QString m_appPath;
     QString m_dataPath;

@@ -4,10 +4,8 @@
 #include "core/buildconfig.h"
 #include "core/fileio.h"
 #include "core/installplace.h"
-#include "core/oneline.h"
 #include "store/scrambler.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,8 +34,19 @@ enum class Use
     // stays out of the file, so that a later build's default reaches the user.
     LoadAndSaveWhenChosen,
     LoadOnly,
-    SaveOnly
+    SaveOnly,
+    SaveOnlyWhenChosen
 };
+
+bool isLoaded(Use use)
+{
+    return use != Use::SaveOnly && use != Use::SaveOnlyWhenChosen;
+}
+
+bool isWrittenWhenChosen(Use use)
+{
+    return use == Use::LoadAndSaveWhenChosen || use == Use::SaveOnlyWhenChosen;
+}
 
 // The values a number may take; any other reads as the default, or for a choice that must not
 // fall back silently (a connection's security) as UnknownChoice.
@@ -68,6 +77,11 @@ const Key keyTable[] = {
     {"Einstellungen", "OldIP", &Settings::oldIP},
     {"Einstellungen", "Lookup", &Settings::lookupServices, Form::Words, Use::LoadAndSaveWhenChosen},
     {"Einstellungen", "Hinweis", &Settings::hinweis},
+    // Who never turns IPv6 on keeps the file as it was.
+    {"Einstellungen", "IPv6", &Settings::ipv6, Form::Plain, Use::LoadAndSaveWhenChosen},
+    {"Einstellungen", "LookupV6", &Settings::lookupServicesV6, Form::Words,
+     Use::LoadAndSaveWhenChosen},
+    {"Einstellungen", "OldIPv6", &Settings::oldIPv6, Form::Plain, Use::LoadAndSaveWhenChosen},
     {"EMAIL", "active", &Settings::emailActive},
     {"EMAIL", "Name", &Settings::emailName, Form::Plain, Use::LoadOnly},
     {"EMAIL", "Adresse", &Settings::emailAdresse},
@@ -87,6 +101,7 @@ const Key keyTable[] = {
     {"FTP", "Security", &Settings::ftpSecurity, Form::Plain, Use::LoadAndSave, {0, 1, true}},
     {"IP", "aktuelleIP", &Settings::oldIP, Form::Plain, Use::SaveOnly},
     {"IP", "letzteAenderung", &Settings::letzteAenderung},
+    {"IP", "aktuelleIPv6", &Settings::oldIPv6, Form::Plain, Use::SaveOnlyWhenChosen},
     {"PS", "Server", &Settings::proxyServer},
     {"PS", "User", &Settings::proxyUser},
     {"PS", "PPP", &Settings::proxyPassword},
@@ -187,7 +202,7 @@ void readKeys(const IniDocument &ini, Settings &settings, bool passwordsScramble
 {
     const Settings defaults;
     for (const Key &key : keyTable) {
-        if (key.use == Use::SaveOnly)
+        if (!isLoaded(key.use))
             continue;
         const QString section = QString::fromLatin1(key.section);
         const QString name = QString::fromLatin1(key.name);
@@ -208,6 +223,14 @@ void readKeys(const IniDocument &ini, Settings &settings, bool passwordsScramble
     }
 }
 
+template <typename T> bool isDefault(const T &value, const T &fallback, [[maybe_unused]] Form form)
+{
+    if constexpr (std::is_same_v<T, QString>)
+        return storedText(value, form) == storedText(fallback, form);
+    else
+        return value == fallback;
+}
+
 // Every key from Einstellungen/minimieren to WEB/Password but EMAIL/Name. Throws AppError at a
 // value the file cannot hold; the keys after it stay unwritten.
 void writeKeys(IniDocument &ini, const Settings &settings)
@@ -222,6 +245,9 @@ void writeKeys(IniDocument &ini, const Settings &settings)
             [&](auto member) {
                 const auto &value = settings.*member;
                 using T = std::remove_cvref_t<decltype(value)>;
+                if (isWrittenWhenChosen(key.use) && !ini.hasKey(section, name) &&
+                    isDefault(value, defaults.*member, key.form))
+                    return;
                 if constexpr (std::is_same_v<T, bool>)
                     ini.WriteBool(section, name, value);
                 else if constexpr (std::is_same_v<T, qint32>) {
@@ -229,12 +255,9 @@ void writeKeys(IniDocument &ini, const Settings &settings)
                     if (!(key.range.unknownIsKept && value == UnknownChoice))
                         ini.WriteInteger(section, name, value);
                 } else {
-                    const QString stored = storedText(value, key.form);
-                    if (key.use == Use::LoadAndSaveWhenChosen && !ini.hasKey(section, name) &&
-                        stored == storedText(defaults.*member, key.form))
-                        return;
                     // Quoted where needed, so that blanks and quotes at the ends read back.
-                    ini.WriteString(section, name, IniFile::quotedWhereNeeded(stored));
+                    ini.WriteString(section, name,
+                                    IniFile::quotedWhereNeeded(storedText(value, key.form)));
                 }
             },
             key.member);
@@ -303,11 +326,13 @@ bool isSameFile(const QString &a, const QString &b)
 Settings::Settings()
     : lookupServices(
           lookupServiceList(QString::fromUtf8(BuildConfig::lookupFallbacks)).join(u'\n')),
+      lookupServicesV6(
+          lookupServiceList(QString::fromUtf8(BuildConfig::lookupServicesV6)).join(u'\n')),
       ftpHost(QString::fromLatin1(BuildConfig::webHost)),
       ftpPassword(myCoder(QStringLiteral("KENNCODE"), CoderKey, true))
 {}
 
-QString prepareDataPath(const QString &appPath)
+QString prepareDataPath(const QString &appPath, QString &problem)
 {
     const QString base = dataHome();
     if (base.isEmpty())
@@ -316,10 +341,8 @@ QString prepareDataPath(const QString &appPath)
     // On a fresh account even ~/.local/share may be missing.
     int err = 0;
     if (!makeFolder(dataPath, err))
-        qWarning().noquote() << QStringLiteral("QuilmIP: Fehler: ") +
-                                    asOneLine(QStringLiteral("Der Datenordner \"%1\" kann nicht "
-                                                             "angelegt werden. %2")
-                                                  .arg(dataPath, systemErrorText(err)));
+        problem = QStringLiteral("Der Datenordner \"%1\" kann nicht angelegt werden. %2")
+                      .arg(dataPath, systemErrorText(err));
     return dataPath;
 }
 

@@ -10,9 +10,9 @@ inline constexpr qint32 CoderKey = 603914;
 
 // DataPath: the per-user data folder with a trailing slash, $XDG_DATA_HOME (when absolute) or
 // the home folder's .local/share, then "QuilmIP/"; the home folder is $HOME, or without it the
-// user database's. Created when missing; a folder that cannot be made is reported on standard
-// error with its reason. appPath when the system names no home folder.
-QString prepareDataPath(const QString &appPath);
+// user database's. Created when missing; when it cannot be made, problem says why (German), for
+// the user to see. appPath when the system names no home folder.
+QString prepareDataPath(const QString &appPath, QString &problem);
 
 // The folder of the files that live beside the program (QuilmIP.txt, IP.txt, quilmip.mdb and an
 // older QuilmIP.ini), with a trailing slash: appPath where the user may write there, else dataPath,
@@ -43,6 +43,11 @@ struct Settings
     // separated by blanks. Missing: the build's list; present and empty: none.
     QString lookupServices;
     bool hinweis = true; // Einstellungen/Hinweis: chkHinweis, a desktop notice on a new address
+    bool ipv6 = false;   // Einstellungen/IPv6: chkIPv6, the IPv6 address is watched as well
+    // Einstellungen/LookupV6: edtLookupServicesV6, as Lookup; missing: the build's IPv6 list.
+    QString lookupServicesV6;
+    // Einstellungen/OldIPv6, as OldIP for the IPv6 address; also saved to IP/aktuelleIPv6.
+    QString oldIPv6;
 
     bool emailActive = false; // EMAIL/active: CheckBox3
     QString emailName;        // EMAIL/Name: edtemailName; loaded, never saved
@@ -92,11 +97,11 @@ Settings loadSettings(const IniFile &ini);
 // The colour write of setcolors. Throws AppError.
 void savePrefColor(IniFile &ini, qint32 colour);
 
-// Writes the keys in table order (all but PrefColor and EMAIL/Name; Einstellungen/Lookup only
-// when the file has it or the list differs from the build's), the passwords scrambled with
-// CoderKey, with one read and one write of the file. Throws AppError when the file cannot
-// be written, and at a value the file cannot hold (CR, LF, NUL), after the keys before it are
-// written; the keys after it stay unwritten.
+// Writes the keys in table order (all but PrefColor and EMAIL/Name; Einstellungen/Lookup and
+// LookupV6 only when the file has them or the list differs from the build's), the passwords
+// scrambled with CoderKey, with one read and one write of the file. Throws AppError when the file
+// cannot be written, and at a value the file cannot hold (CR, LF, NUL), after the keys before it
+// are written; the keys after it stay unwritten.
 void saveSettings(IniFile &ini, const Settings &settings);
 
 // Reads an older filesPath + "QuilmIP.ini" over settings (without PrefColor, the passwords as

@@ -1,5 +1,8 @@
 #include "store/userdatabase.h"
 
+#include "core/apperror.h"
+#include "core/fileio.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -97,6 +100,14 @@ void UserDatabase::disconnect()
 void UserDatabase::bootstrap()
 {
     disconnect();
+    // SQLite follows a link wherever it points; another user's link is refused as for every file.
+    int err = 0;
+    const int fd = openFile(m_filePath, O_RDONLY, err);
+    if (fd >= 0)
+        ::close(fd);
+    else if (err == foreignSymlink)
+        throw AppError(QStringLiteral("Datei \"%1\" wird nicht geöffnet. %2")
+                           .arg(m_filePath, systemErrorText(err)));
     m_db.setDatabaseName(connectUri(m_filePath));
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     if (!m_db.open())

@@ -32,7 +32,7 @@ public:
     // SYSDAT, creating it when it cannot be opened, and appends the record when there is none,
     // with ID and DBKEY set to one new GUID. Throws NotADatabaseError for a file that is not a
     // database, AppError when the table cannot be opened after creating it or the record cannot
-    // be stored.
+    // be stored, or when the file's place holds another user's symbolic link.
     void bootstrap();
 
     // Creates SYSDAT in the connected database; any error is discarded.

@@ -179,9 +179,13 @@ void HistoryTimeline::paintAxis(QPainter &painter) const
         const int x = xOf(tick);
         painter.setPen(QColor(0xDD, 0xDD, 0xDD));
         painter.drawLine(x, plot.top() + axisHeight - 4, x, bottom);
+        const QString label = tickLabel(tick, step);
+        const int half = painter.fontMetrics().horizontalAdvance(label) / 2 + 1;
+        if (x - half < plot.left() || x + half > plot.right())
+            continue; // no cut labels at the edges
         painter.setPen(axisInk);
-        painter.drawText(QRect(x - 45, plot.top(), 90, axisHeight - 4), Qt::AlignCenter,
-                         tickLabel(tick, step));
+        painter.drawText(QRect(x - half, plot.top(), 2 * half, axisHeight - 4), Qt::AlignCenter,
+                         label);
     }
 }
 

@@ -167,8 +167,8 @@ void MainWindow::styleWidgets()
     ui->infoLayout->setColumnMinimumWidth(1, 320 - spacing);
     ui->infoLayout->setColumnStretch(3, 1);
     // A long text from a broken or hostile lookup page is cut off; it must not widen the window.
-    for (QLabel *value : {ui->lblIPAdresse, ui->lblseit, ui->lblvorherigeIP, ui->lblprogrammversion,
-                          ui->lblinternetverbindung})
+    for (QLabel *value : {ui->lblIPAdresse, ui->lblseit, ui->lblvorherigeIP, ui->lblIPv6Adresse,
+                          ui->lblprogrammversion, ui->lblinternetverbindung})
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont clockFont(QStringLiteral("Monospace"));
     clockFont.setStyleHint(QFont::TypeWriter);
@@ -266,6 +266,10 @@ void MainWindow::FormCreate()
     ui->lblinternetverbindung->clear();
     ui->lblIPAdresse->clear();
     ui->lblprogrammversion->clear();
+    // Shown once the settings turn IPv6 on.
+    ui->lblIPv6Adresse->clear();
+    ui->lblIPv6Caption->hide();
+    ui->lblIPv6Adresse->hide();
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -13,6 +13,7 @@ class SettingsPage;
 class TrayIcon;
 class VersionControl;
 struct AddressState;
+enum class AddressFamily;
 struct Settings;
 
 namespace Ui {
@@ -67,7 +68,7 @@ private:
     void showAddress(const AddressState &address);
     void showAddressSource(const QString &service, const QString &failure);
     void setTrayTip(const QString &tip);
-    void showAddressNotice(const QString &address, const QString &previous);
+    void showAddressNotice(const QString &address, const QString &previous, AddressFamily family);
     void setCheckRunning(bool running);
     void setNotificationRunning(bool running);
 

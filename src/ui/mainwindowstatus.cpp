@@ -14,6 +14,9 @@ void MainWindow::showAddress(const AddressState &address)
     ui->lblIPAdresse->setText(address.current);
     ui->lblvorherigeIP->setText(address.previous);
     ui->lblseit->setText(address.since);
+    ui->lblIPv6Caption->setVisible(address.ipv6);
+    ui->lblIPv6Adresse->setVisible(address.ipv6);
+    ui->lblIPv6Adresse->setText(address.currentIpv6);
 }
 
 // Without an address the user sees why, e.g. on a machine without Internet.
@@ -37,12 +40,15 @@ void MainWindow::setTrayTip(const QString &tip)
         m_tray->setTip(m_trayTip);
 }
 
-void MainWindow::showAddressNotice(const QString &address, const QString &previous)
+void MainWindow::showAddressNotice(const QString &address, const QString &previous,
+                                   AddressFamily family)
 {
+    const QString name =
+        family == AddressFamily::IPv6 ? QStringLiteral("IPv6") : QStringLiteral("IP");
     // Without a tray (headless) nothing shows.
     if (m_tray)
-        m_tray->showNotice(QStringLiteral("Neue IP-Adresse: ") + address,
-                           QStringLiteral("vorherige bekannte IP: ") + previous);
+        m_tray->showNotice(QStringLiteral("Neue %1-Adresse: ").arg(name) + address,
+                           QStringLiteral("vorherige bekannte %1: ").arg(name) + previous);
 }
 
 // The tile is disabled (its busy colour) and says what is going on while the work runs.

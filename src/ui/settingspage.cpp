@@ -34,7 +34,7 @@ void SettingsPage::announceEdits()
         if (!m_loading)
             emit edited();
     };
-    for (QCheckBox *box : {ui->CheckBox1, ui->CheckBox2, ui->chkHinweis, ui->CheckBox3,
+    for (QCheckBox *box : {ui->CheckBox1, ui->CheckBox2, ui->chkHinweis, ui->chkIPv6, ui->CheckBox3,
                            ui->CheckBox5, ui->CheckBox4, ui->chkWebAktiv})
         connect(box, &QCheckBox::toggled, this, changed);
     // The text, not the value: the minutes count as typed, before the field is left.
@@ -50,7 +50,8 @@ void SettingsPage::announceEdits()
           ui->edtftptarget, ui->edtProxyserver, ui->edtProxyUser, ui->edtProxyPassword,
           ui->edtWebAdresse, ui->edtWebBenutzer, ui->edtWebPasswort})
         connect(line, &QLineEdit::textChanged, this, changed);
-    for (QPlainTextEdit *text : {ui->edtLookupServices, ui->edtemailrec, ui->edtWebInhalt})
+    for (QPlainTextEdit *text :
+         {ui->edtLookupServices, ui->edtLookupServicesV6, ui->edtemailrec, ui->edtWebInhalt})
         connect(text, &QPlainTextEdit::textChanged, this, changed);
 }
 
@@ -62,6 +63,8 @@ void SettingsPage::load(const Settings &settings)
     ui->AdvSpinEdit1->setValue(settings.interval);
     ui->edtLookupServices->setPlainText(settings.lookupServices);
     ui->chkHinweis->setChecked(settings.hinweis);
+    ui->chkIPv6->setChecked(settings.ipv6);
+    ui->edtLookupServicesV6->setPlainText(settings.lookupServicesV6);
     ui->CheckBox3->setChecked(settings.emailActive);
     ui->edtemailName->setText(settings.emailName);
     ui->edtEmailAdresse->setText(settings.emailAdresse);
@@ -107,6 +110,8 @@ Settings SettingsPage::settings() const
     settings.interval = ui->AdvSpinEdit1->minutes();
     settings.lookupServices = ui->edtLookupServices->toPlainText();
     settings.hinweis = ui->chkHinweis->isChecked();
+    settings.ipv6 = ui->chkIPv6->isChecked();
+    settings.lookupServicesV6 = ui->edtLookupServicesV6->toPlainText();
     settings.emailActive = ui->CheckBox3->isChecked();
     settings.emailName = ui->edtemailName->text();
     settings.emailAdresse = ui->edtEmailAdresse->text();

@@ -1,6 +1,9 @@
 """The serving part that the tests' python HTTP stand-ins share: python's http.server on
-127.0.0.1, over TLS when the command line names a certificate and a key."""
+127.0.0.1 (on ::1 when QUILMIP_TEST_LISTEN says so), over TLS when the command line names a
+certificate and a key."""
 import http.server
+import os
+import socket
 import ssl
 
 
@@ -21,7 +24,10 @@ class Server(http.server.ThreadingHTTPServer):
 
 def serve(port, handler, argv):
     """Serves handler on the port; argv[3] and argv[4], when given, are certificate and key."""
-    server = Server(("127.0.0.1", port), handler)
+    address = os.environ.get("QUILMIP_TEST_LISTEN", "127.0.0.1")
+    if address == "::1":
+        Server.address_family = socket.AF_INET6
+    server = Server((address, port), handler)
     if len(argv) > 4:
         server.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         server.context.load_cert_chain(argv[3], argv[4])

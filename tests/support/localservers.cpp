@@ -47,7 +47,7 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-bool waitForPort(quint16 port, int timeoutMs, const QProcess *process)
+bool waitForPort(quint16 port, int timeoutMs, const QProcess *process, const QString &address)
 {
     QElapsedTimer clock;
     clock.start();
@@ -55,7 +55,7 @@ bool waitForPort(quint16 port, int timeoutMs, const QProcess *process)
         if (process && process->state() == QProcess::NotRunning)
             return false;
         QTcpSocket socket;
-        socket.connectToHost(localhost, port);
+        socket.connectToHost(address, port);
         if (socket.waitForConnected(200)) {
             socket.disconnectFromHost();
             return true;
@@ -108,7 +108,7 @@ bool ServerProcess::launch(quint16 port)
         m_error = command.program + QStringLiteral(": ") + m_process.errorString();
         return false;
     }
-    if (!LocalServers::waitForPort(port, 10000, &m_process)) {
+    if (!LocalServers::waitForPort(port, 10000, &m_process, listenAddress())) {
         m_error = command.program + QStringLiteral(" does not listen on port ") +
                   QString::number(port) + QStringLiteral(": ") + output();
         stop();
@@ -132,7 +132,9 @@ bool ServerProcess::isRunning() const
 
 QString ServerProcess::host() const
 {
-    return localhost + QLatin1Char(':') + QString::number(m_port);
+    const QString address = listenAddress();
+    return (address.contains(u':') ? u'[' + address + u']' : address) + QLatin1Char(':') +
+           QString::number(m_port);
 }
 
 QString ServerProcess::output() const
@@ -298,6 +300,32 @@ void LookupServiceServer::answer(const QString &name, const QByteArray &body, in
     QFile::remove(base + QStringLiteral(".location"));
     // Last, so that the server never sees a body without its status and delay.
     writeFile(base + QStringLiteral(".body"), body);
+}
+
+void LookupServiceServer::coordinate(const QString &name, const QString &touched,
+                                     const QString &awaited)
+{
+    const QString base = filePath(QStringLiteral("answers/") + name);
+    QDir().mkpath(QFileInfo(base).path());
+    for (const auto &[suffix, path] : {std::pair{QStringLiteral(".touch"), touched},
+                                       std::pair{QStringLiteral(".waitfor"), awaited}}) {
+        if (path.isEmpty())
+            QFile::remove(base + suffix);
+        else
+            writeFile(base + suffix, path.toUtf8());
+    }
+}
+
+QProcessEnvironment LookupServiceServer::environment() const
+{
+    QProcessEnvironment env = ServerProcess::environment();
+    env.insert(QStringLiteral("QUILMIP_TEST_LISTEN"), listenAddress());
+    return env;
+}
+
+QString LookupServiceServer::listenAddress() const
+{
+    return m_ipv6 ? QStringLiteral("::1") : ServerProcess::listenAddress();
 }
 
 void LookupServiceServer::redirect(const QString &name, const QString &location, int status)

@@ -18,7 +18,8 @@ quint16 freePort();
 
 // Waits until 127.0.0.1:port accepts a connection. Gives up after timeoutMs, or at once when the
 // given process has ended.
-bool waitForPort(quint16 port, int timeoutMs, const QProcess *process = nullptr);
+bool waitForPort(quint16 port, int timeoutMs, const QProcess *process = nullptr,
+                 const QString &address = QStringLiteral("127.0.0.1"));
 
 } // namespace LocalServers
 
@@ -40,7 +41,7 @@ public:
     bool isRunning() const;
 
     quint16 port() const { return m_port; }
-    QString host() const; // "127.0.0.1:PORT"
+    QString host() const; // "127.0.0.1:PORT", or "[::1]:PORT" for a server on ::1
     QString dirPath() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
     QString output() const; // what the program wrote to stdout and stderr
@@ -55,6 +56,8 @@ protected:
     // Writes the program's files for the given port and returns its command line.
     virtual Command prepare(quint16 port) = 0;
     virtual QProcessEnvironment environment() const;
+    // Where the program listens: 127.0.0.1, or ::1.
+    virtual QString listenAddress() const { return QStringLiteral("127.0.0.1"); }
 
     static bool writeFile(const QString &path, const QByteArray &content);
 
@@ -111,11 +114,16 @@ class LookupServiceServer : public ServerProcess
 {
 public:
     void useTls(const QString &certificateFile, const QString &keyFile);
-    QString url(const QString &path) const; // "http(s)://127.0.0.1:PORT/path"
+    // On ::1 instead of 127.0.0.1; before start().
+    void listenOnIpv6() { m_ipv6 = true; }
+    QString url(const QString &path) const; // "http(s)://127.0.0.1:PORT/path" or [::1]
 
     // The answer to /name until the next choice; delaySeconds holds the answer back.
     void answer(const QString &name, const QByteArray &body, int status = 200,
                 double delaySeconds = 0);
+    // /name makes the file touched as its request arrives, and holds its answer back until
+    // the file awaited exists (30 seconds at most); either may be empty.
+    void coordinate(const QString &name, const QString &touched, const QString &awaited);
     // /name answers with a redirect to location until the next choice.
     void redirect(const QString &name, const QString &location, int status = 302);
 
@@ -130,10 +138,13 @@ public:
 
 protected:
     Command prepare(quint16 port) override;
+    QProcessEnvironment environment() const override;
+    QString listenAddress() const override;
 
 private:
     QString m_certificateFile;
     QString m_keyFile;
+    bool m_ipv6 = false;
 };
 
 // tinyproxy as the named proxy; its log shows which requests went through it.

@@ -2,7 +2,9 @@
 certificate. Usage: lookupservice.py PORT FOLDER [CERTFILE KEYFILE]
 
 FOLDER/answers/NAME.body is the body for the path /NAME, NAME.status its status (default 200),
-NAME.delay seconds to wait before answering, NAME.location the Location header of a redirect.
+NAME.delay seconds to wait before answering, NAME.location the Location header of a redirect,
+NAME.waitfor a file whose appearance the answer waits for (30 seconds at most), NAME.touch a file
+made as the request arrives.
 Other paths give 404. Every request is recorded in
 FOLDER/requests.jsonl as it arrives (path and whether it carried an Authorization header).
 """
@@ -35,6 +37,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if body_file is None:
             self.send_error(404)
             return
+        touch = answer_file(name, ".touch")
+        if touch:
+            pathlib.Path(touch.read_text()).touch()
+        waitfor = answer_file(name, ".waitfor")
+        if waitfor:
+            gate = pathlib.Path(waitfor.read_text())
+            for _ in range(300):
+                if gate.exists():
+                    break
+                time.sleep(0.1)
         delay = answer_file(name, ".delay")
         if delay:
             time.sleep(float(delay.read_text()))
