@@ -113,6 +113,7 @@ private slots:
     void cacheRebuiltAfterRewrite();
     void cancelKeepsWhatWasRead();
     void tornLastLineReadWholeLater();
+    void readsOnlyAsFarAsAsked();
     void missingFileIsEmpty();
 
 private:
@@ -447,6 +448,19 @@ void TestHistory::tornLastLineReadWholeLater()
                        LogEncoding::Utf8));
     QCOMPARE(describe(*reader.read(cancel)),
              (QStringList{"IP 1.2.3.4 10:00:00-10:06:00", "IP 5.6.7.8 10:06:00-10:09:00"}));
+}
+
+void TestHistory::readsOnlyAsFarAsAsked()
+{
+    QFile::remove(cachePath());
+    const QByteArray known = encoded(logText({"10:00:00 IP: 1.2.3.4"}), LogEncoding::Utf16LE);
+    // Saved after the size was taken: these lines come from the memo.
+    writeBytes(logPath(),
+               known + encoded(logText({"10:03:00 IP: 5.6.7.8"}), LogEncoding::Utf16LE).mid(2));
+    HistoryReader reader(logPath(), cachePath());
+    reader.setSizeLimit(known.size());
+    const std::atomic_bool cancel = false;
+    QCOMPARE(describe(*reader.read(cancel)), QStringList{"IP 1.2.3.4 10:00:00-10:00:00"});
 }
 
 void TestHistory::missingFileIsEmpty()

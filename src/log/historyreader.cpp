@@ -100,6 +100,7 @@ std::optional<HistoryBuilder> HistoryReader::readBuilder(const std::atomic_bool 
         throw AppError(QString("Datei %1 kann nicht geöffnet werden. %2")
                            .arg(m_logPath, systemErrorText(err)));
     }
+    file.limitTo(m_sizeLimit);
     HistoryBuilder builder(m_stamps);
     qint64 offset = resumeFromCache(m_cachePath, file, builder);
     if (offset == 0) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <optional>
 
 // Reads the whole log file into a History. What it found is kept in a cache file, so that the
@@ -30,6 +31,9 @@ public:
     // The log file's bytes the last read() decoded; 0 when all came from the cache.
     qint64 bytesRead() const { return m_bytesRead; }
 
+    // Reads the file only as far as it was this long: the lines after it are known otherwise.
+    void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
+
     static constexpr qint64 defaultChunkBytes = 1 << 20;
     void setChunkBytes(qint64 bytes) { m_chunkBytes = bytes; }
 
@@ -39,5 +43,6 @@ private:
     AnsiCodec m_codec;
     LogStampReader m_stamps;
     qint64 m_chunkBytes = defaultChunkBytes;
+    qint64 m_sizeLimit = std::numeric_limits<qint64>::max();
     qint64 m_bytesRead = 0;
 };

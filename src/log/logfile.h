@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <sys/types.h>
 
 enum class LogEncoding
@@ -49,6 +50,8 @@ public:
     QString readLinesFrom(qint64 offset, qint64 chunkBytes, qint64 &next) const;
     // Decodes from offset to the end: the last line where it has no line break (yet).
     QString readRest(qint64 offset) const;
+    // Reads stop at end, as if the file ended there; for a file opened to be read only.
+    void limitTo(qint64 end) { m_end = std::clamp(end, m_dataStart, m_end); }
     // Where the lines begin, after the mark, and where the file ended when opened.
     qint64 dataStart() const { return m_dataStart; }
     qint64 size() const { return m_end; }

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -135,7 +136,10 @@ void HistoryPage::refresh()
     // Taken here, on the UI thread, where the log book lives.
     const QString logPath = m_logBook->filePath();
     const AnsiCodec codec = m_logBook->codec();
+    // The memo's unsaved lines and the file as long as it is now belong together: a save
+    // while the reading runs must not bring those lines in twice.
     const QString unsaved = m_logBook->unsavedLines();
+    const qint64 fileSize = QFileInfo(logPath).size();
     m_cancelFlag = std::make_shared<std::atomic_bool>(false);
     const auto cancel = m_cancelFlag;
     const QString cachePath = m_cachePath;
@@ -151,6 +155,7 @@ void HistoryPage::refresh()
     m_reading.setFuture(QtConcurrent::run([=]() -> Outcome {
         try {
             HistoryReader reader(logPath, cachePath, codec);
+            reader.setSizeLimit(fileSize);
             std::optional<HistoryBuilder> builder = reader.readBuilder(*cancel, report);
             if (!builder)
                 return {};
