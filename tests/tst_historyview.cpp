@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -22,6 +23,7 @@ private slots:
     void wheelZoomsAroundPointerAndScrolls();
     void pageReadsFileAndUnsavedLines();
     void exportsShownRange();
+    void spanButtonsFollowTheRange();
     void readingCanBeLeft();
 };
 
@@ -177,6 +179,31 @@ void TestHistoryView::exportsShownRange()
     QVERIFY(page.exportPng(folder.filePath("v.png")));
     const QImage image(folder.filePath("v.png"));
     QCOMPARE(image.size(), page.timeline().size());
+}
+
+void TestHistoryView::spanButtonsFollowTheRange()
+{
+    HistoryPage page;
+    page.resize(900, 300);
+    page.timeline().setHistory(sampleHistory());
+    const auto button = [&](const char *name) {
+        return page.findChild<QPushButton *>(QLatin1String("historySpan") + QLatin1String(name));
+    };
+    button("Tag")->click();
+    QVERIFY(button("Tag")->isChecked());
+    // A day up to the last line, and a little room after it.
+    QCOMPARE(page.timeline().rangeFrom(), day);
+    QVERIFY(page.timeline().rangeTo() > day + 24 * hour);
+
+    QWheelEvent zoom(QPointF(400, 30), QPointF(400, 30), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&page.timeline(), &zoom);
+    for (const char *name : {"Tag", "Woche", "Monat", "Jahr", "Alles"})
+        QVERIFY2(!button(name)->isChecked(), name);
+
+    button("Alles")->click();
+    QVERIFY(button("Alles")->isChecked());
+    QCOMPARE(page.timeline().rangeFrom(), day); // from the first line
 }
 
 void TestHistoryView::readingCanBeLeft()

@@ -81,7 +81,15 @@ HistoryPage::HistoryPage(QWidget *parent)
 
     m_spans->button(int(Span::Week))->setChecked(true);
     connect(m_spans, &QButtonGroup::idClicked, this, [this](int id) { showSpan(Span(id)); });
-    connect(m_timeline, &HistoryTimeline::rangeChanged, this, &HistoryPage::updateSummary);
+    connect(m_timeline, &HistoryTimeline::rangeChanged, this, [this] {
+        // Zoomed or scrolled by hand: no span button stands for the range any more.
+        if (!m_showingSpan && m_spans->checkedButton()) {
+            m_spans->setExclusive(false);
+            m_spans->checkedButton()->setChecked(false);
+            m_spans->setExclusive(true);
+        }
+        updateSummary();
+    });
     connect(m_cancel, &QPushButton::clicked, this, &HistoryPage::cancelReading);
     connect(&m_reading, &QFutureWatcher<Outcome>::finished, this, &HistoryPage::readingDone);
     connect(m_png, &QPushButton::clicked, this, [this] {
@@ -176,7 +184,10 @@ void HistoryPage::readingDone()
         showStandardError(this, outcome.error);
     if (outcome.history) {
         m_timeline->setHistory(*outcome.history);
-        showSpan(Span(m_spans->checkedId()));
+        if (m_spans->checkedId() >= 0)
+            showSpan(Span(m_spans->checkedId()));
+        else
+            updateSummary();
     }
     emit readingFinished();
 }
@@ -192,7 +203,9 @@ void HistoryPage::showSpan(Span span)
         span == Span::All ? std::min(history.first, last - 3600) : last - spanSeconds[int(span)];
     // A little room after the last line, so that its mark shows.
     const qint64 room = (last - from) / 50;
+    m_showingSpan = true;
     m_timeline->setRange(from, last + room);
+    m_showingSpan = false;
     updateSummary();
 }
 

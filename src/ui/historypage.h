@@ -45,7 +45,7 @@ public:
     // The window's tiles' look for the page's buttons.
     void styleTiles(const QColor &highlight);
 
-    // Shows the span up to the last line.
+    // Shows the span up to the last line; its button stays checked until the range is moved.
     void showSpan(Span span);
     HistoryTimeline &timeline() { return *m_timeline; }
     QString summaryText() const;
@@ -75,6 +75,7 @@ private:
     QPushButton *m_csv;
     QFutureWatcher<Outcome> m_reading;
     std::shared_ptr<std::atomic_bool> m_cancelFlag;
+    bool m_showingSpan = false;
 
     void readingDone();
     void updateSummary();
