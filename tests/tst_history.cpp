@@ -246,6 +246,11 @@ void TestHistory::timeline_data()
                        "10:06:00 IP: 1.2.3.4", "10:06:00 IPv6: 2001:db8::2"}
         << QStringList{"IP 1.2.3.4 10:00:00-10:06:00", "IPv6 2001:db8::1 10:00:00-10:03:00",
                        "IPv6 2001:db8::2 10:06:00-10:06:00"};
+    QTest::newRow("IPv6 watch switched off: its period ends with its last line")
+        << QStringList{"10:00:00 IP: 1.2.3.4", "10:00:00 IPv6: 2001:db8::1",
+                       "10:03:00 IP: 1.2.3.4", "10:03:00 IPv6: 2001:db8::1",
+                       "10:06:00 IP: 1.2.3.4", "10:09:00 IP: 1.2.3.4"}
+        << QStringList{"IP 1.2.3.4 10:00:00-10:09:00", "IPv6 2001:db8::1 10:00:00-10:03:00"};
     QTest::newRow("garbage lines are skipped and counted")
         << QStringList{"10:00:00 IP: 1.2.3.4", "Router getauscht, bitte prüfen", "",
                        "\xef\xbf\xbd\xef\xbf\xbd 12 Zeichen", "10:06:00 IP: 5.6.7.8"}

@@ -26,7 +26,7 @@ qint64 overlap(qint64 from, qint64 to, qint64 rangeFrom, qint64 rangeTo)
 }
 
 // Cache format; a new one makes old caches unreadable, and they are built again.
-constexpr quint32 stateVersion = 1;
+constexpr quint32 stateVersion = 2;
 
 } // namespace
 
@@ -152,8 +152,14 @@ void HistoryBuilder::addLine(QStringView line)
             closeGap(at);
         m_running = true;
         if (text.startsWith(ipv4Prefix)) {
+            // A check without IPv6 line: the IPv6 watch was switched off after the last one.
+            OpenPeriod &ipv6 = m_periods[laneIndex(HistoryLane::IPv6)];
+            if (ipv6.open && !m_ipv6SinceIPv4)
+                endPeriod(HistoryLane::IPv6, ipv6.lastSeen);
+            m_ipv6SinceIPv4 = false;
             addressSeen(HistoryLane::IPv4, text.sliced(ipv4Prefix.size()).trimmed(), at);
         } else if (text.startsWith(ipv6Prefix)) {
+            m_ipv6SinceIPv4 = true;
             addressSeen(HistoryLane::IPv6, text.sliced(ipv6Prefix.size()).trimmed(), at);
         } else if (text == noConnection) {
             addressSeen(HistoryLane::IPv4, {}, at);
@@ -191,10 +197,12 @@ void HistoryBuilder::addressSeen(HistoryLane lane, QStringView address, qint64 a
     }
     if (lane == HistoryLane::IPv4 && m_gapOpen)
         closeGap(at);
-    if (open.open && open.address == address)
+    if (open.open && open.address == address) {
+        open.lastSeen = at;
         return;
+    }
     endPeriod(lane, at);
-    open = {address.toString(), at, true};
+    open = {address.toString(), at, true, at};
 }
 
 void HistoryBuilder::openGap(GapKind kind, qint64 at)
@@ -246,8 +254,8 @@ QByteArray HistoryBuilder::save() const
     out << stateVersion << m_closed.periods << m_closed.gaps << m_closed.marks << m_closed.first
         << m_closed.last << m_closed.skippedLines;
     for (const OpenPeriod &open : m_periods)
-        out << open.address << open.from << open.open;
-    out << m_gapOpen << m_gap << m_seenStamp << m_running;
+        out << open.address << open.from << open.open << open.lastSeen;
+    out << m_gapOpen << m_gap << m_seenStamp << m_running << m_ipv6SinceIPv4;
     return state;
 }
 
@@ -262,8 +270,9 @@ bool HistoryBuilder::restore(const QByteArray &state)
     in >> read.m_closed.periods >> read.m_closed.gaps >> read.m_closed.marks >>
         read.m_closed.first >> read.m_closed.last >> read.m_closed.skippedLines;
     for (OpenPeriod &open : read.m_periods)
-        in >> open.address >> open.from >> open.open;
-    in >> read.m_gapOpen >> read.m_gap >> read.m_seenStamp >> read.m_running;
+        in >> open.address >> open.from >> open.open >> open.lastSeen;
+    in >> read.m_gapOpen >> read.m_gap >> read.m_seenStamp >> read.m_running >>
+        read.m_ipv6SinceIPv4;
     if (in.status() != QDataStream::Ok || !in.atEnd())
         return false;
     *this = std::move(read);

@@ -108,6 +108,7 @@ private:
         QString address;
         qint64 from = 0;
         bool open = false;
+        qint64 lastSeen = 0;
     };
 
     LogStampReader m_reader;
@@ -117,6 +118,8 @@ private:
     HistoryGap m_gap;
     bool m_seenStamp = false;
     bool m_running = false;
+    // An IPv6 line followed the last IPv4 check: the IPv6 watch is still on.
+    bool m_ipv6SinceIPv4 = false;
 
     void endPeriod(HistoryLane lane, qint64 at);
     void addressSeen(HistoryLane lane, QStringView address, qint64 at);
