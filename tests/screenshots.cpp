@@ -1,7 +1,9 @@
 // Screenshots of the main window for the README: quilmip-screenshots OUTPUT_DIR.
 // Run on a real display (xvfb-run), so that the pictures show the fonts a desktop would use.
+#include "log/logbook.h"
 #include "session/session.h"
 #include "support/fakenetwork.h"
+#include "ui/historypage.h"
 #include "ui/mainwindow.h"
 #include "ui/windowstyle.h"
 
@@ -10,8 +12,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +29,47 @@ struct Shot
     const char *action; // the page's action; nullptr for the logo page
     int accent;
 };
+
+// A week of a log book up to now: checks every 20 minutes, a new address at every reconnect,
+// an outage, nights with the program ended, uploads and one failed e-mail; IPv6 on.
+QByteArray sampleWeek(const QDateTime &now)
+{
+    QString text;
+    const auto line = [&](const QDateTime &at, const QString &what) {
+        text += LogBook::timeStamp(at) + what + QStringLiteral("\r\n");
+    };
+    int address = 17;
+    QDateTime at = now.addDays(-7);
+    for (int day = 0; day < 7; ++day) {
+        const QDateTime morning(at.date().addDays(day), QTime(7, 30));
+        line(morning, QStringLiteral(" Programmstart"));
+        const QDateTime evening = morning.addSecs(day == 3 ? 24 * 3600 : 15 * 3600);
+        for (QDateTime check = morning.addSecs(5); check < evening && check < now;
+             check = check.addSecs(1200)) {
+            const bool outage = day == 2 && check.time().hour() >= 13 && check.time().hour() < 15;
+            if (outage) {
+                line(check, QStringLiteral(" keine Internetverbindung gefunden"));
+                continue;
+            }
+            const bool change = check.time().hour() == 4 && check.time().minute() < 20;
+            const bool firstOfDay = check == morning.addSecs(5);
+            if (change || firstOfDay || (day == 2 && check.time() == QTime(15, 10, 5)))
+                ++address;
+            line(check, QStringLiteral(" IP: 198.51.100.%1").arg(address));
+            line(check, QStringLiteral(" IPv6: 2001:db8:%1::1").arg(day < 4 ? 0x4a : 0x4b, 0, 16));
+            if (change || firstOfDay) {
+                line(check.addSecs(2), QStringLiteral(" FTP-Upload ok"));
+                line(check.addSecs(3), day == 5
+                                           ? QStringLiteral(" Benachrichtigung fehlgeschlagen: 535 "
+                                                            "Anmeldung abgelehnt")
+                                           : QStringLiteral(" Email gesendet"));
+            }
+        }
+        if (evening < now)
+            line(evening, QStringLiteral(" Programm wurde beendet"));
+    }
+    return text.toUtf8();
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -83,5 +129,26 @@ int main(int argc, char *argv[])
     window.findChild<QStackedWidget *>(QStringLiteral("AdvPageControl1"))
         ->setCurrentWidget(window.findChild<QWidget *>(QStringLiteral("advLogo")));
     QTest::qWait(200);
-    return window.grab().save(output.filePath(QStringLiteral("mainwindow-ipv6.png"))) ? 0 : 1;
+    if (!window.grab().save(output.filePath(QStringLiteral("mainwindow-ipv6.png"))))
+        return 1;
+
+    // The history view over a week, in a light and a dark accent.
+    QFile log(session.logBook().filePath());
+    if (!log.open(QIODevice::WriteOnly) || log.write(sampleWeek(QDateTime::currentDateTime())) < 0)
+        return 1;
+    log.close();
+    window.findChild<QAction *>(QStringLiteral("ActProtokoll"))->trigger();
+    auto *history = window.findChild<HistoryPage *>(QStringLiteral("historyPage"));
+    QSignalSpy read(history, &HistoryPage::readingFinished);
+    window.findChild<QPushButton *>(QStringLiteral("logViewHistory"))->click();
+    if (!read.wait(10000))
+        return 1;
+    for (const Shot &shot : {Shot{"history-light.png", nullptr, swatchColorValues[1]},
+                             Shot{"history-dark.png", nullptr, swatchColorValues[5]}}) {
+        window.setcolors(shot.accent);
+        QTest::qWait(200);
+        if (!window.grab().save(output.filePath(QLatin1String(shot.file))))
+            return 1;
+    }
+    return 0;
 }

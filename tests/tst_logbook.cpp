@@ -154,6 +154,7 @@ private slots:
     void append_data();
     void append();
     void userTypedTextIsKept();
+    void unsavedLinesAreThoseNotInFile();
     void clear_data();
     void clear();
     void unreadableFile_data();
@@ -188,6 +189,28 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     TextMemo m_memo;
 };
+
+// What the history view adds to the file's lines: each line once, none lost.
+void TestLogBook::unsavedLinesAreThoseNotInFile()
+{
+    LogBook log(m_memo, logPath(), AnsiCodec("UTF-8"));
+    // Before the file was read, all of the memo is new.
+    writeBytes(logPath(), "alt\r\n");
+    log.append(" Programmstart");
+    QCOMPARE(log.unsavedLines(), m_memo.content);
+
+    log.load();
+    QCOMPARE(log.unsavedLines(), QString());
+    log.appendAt(checkTime, " IP: 1.2.3.4");
+    QCOMPARE(log.unsavedLines(), LogBook::timeStamp(checkTime) + " IP: 1.2.3.4\n");
+    log.save();
+    QCOMPARE(log.unsavedLines(), QString());
+
+    // An edit in the saved part: the next save writes the file anew, nothing is added now.
+    m_memo.content.prepend("Notiz\n");
+    log.appendAt(checkTime, " IP: 5.6.7.8");
+    QCOMPARE(log.unsavedLines(), QString());
+}
 
 void TestLogBook::init()
 {

@@ -1,9 +1,14 @@
 #include "support/testfiles.h"
 #include "support/windowfixture.h"
+#include "ui/historypage.h"
+#include "ui/historytimeline.h"
 
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -20,6 +25,7 @@ private slots:
     void lineKeepsCharactersThatBreakNoLine();
     void typedTextIsKept();
     void clearTileEmptiesMemoAndFile();
+    void historySwitchShowsWholeLogBook();
 };
 
 namespace {
@@ -162,6 +168,46 @@ void TestLogPage::clearTileEmptiesMemoAndFile()
     const QByteArray saved = readBytes(logPath(p));
     QCOMPARE(saved.count("\r\n"), 1);
     QVERIFY(saved.endsWith(" Programm wurde beendet\r\n"));
+}
+
+void TestLogPage::historySwitchShowsWholeLogBook()
+{
+    // Older lines than the memo takes in, and this run's lines, not saved yet.
+    QByteArray file;
+    for (int i = 0; i < 20000; ++i)
+        file += QStringLiteral("%1.01.25 10:00:00 IP: 198.51.100.%2\r\n")
+                    .arg(1 + i / 1000, 2, 10, QChar(u'0'))
+                    .arg(i / 1000)
+                    .toUtf8();
+    WindowFixture p;
+    writeBytes(logPath(p), file);
+    startOnLogPage(p);
+    const QRect tile = p.field<QPushButton>("AdvMetroTile8")->geometry();
+
+    auto *page = p.field<HistoryPage>("historyPage");
+    QSignalSpy finished(page, &HistoryPage::readingFinished);
+    p.field<QPushButton>("logViewHistory")->click();
+    QCOMPARE(p.field<QStackedWidget>("logViews")->currentWidget(), page);
+    QVERIFY(finished.wait());
+    const History &history = page->timeline().history();
+    QCOMPARE(history.periods.first().address, QStringLiteral("198.51.100.0"));
+    QCOMPARE(history.periods.last().address, QStringLiteral("203.0.113.7"));
+    QCOMPARE(p.field<QPushButton>("AdvMetroTile8")->geometry(), tile);
+
+    // Opened again, the page shows what happened since; IPv6 in a lane of its own.
+    p.field<QCheckBox>("chkIPv6")->click();
+    p.lookup.result = QStringLiteral("192.0.2.44");
+    p.field<QPushButton>("AdvMetroTile5")->click();
+    p.field<QPushButton>("AdvMetroTile8")->click();
+    QVERIFY(finished.wait());
+    QStringList lanes[2];
+    for (const AddressPeriod &period : page->timeline().history().periods)
+        lanes[period.lane == HistoryLane::IPv4 ? 0 : 1] << period.address;
+    QCOMPARE(lanes[0].last(), QStringLiteral("192.0.2.44"));
+    QCOMPARE(lanes[1], QStringList{QStringLiteral("2001:db8::7")});
+
+    p.field<QPushButton>("logViewText")->click();
+    QCOMPARE(p.field<QStackedWidget>("logViews")->currentWidget(), memo(p));
 }
 
 QTEST_MAIN(TestLogPage)

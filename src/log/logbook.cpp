@@ -145,6 +145,16 @@ void LogBook::clear()
     write(QString(), -1);
 }
 
+QString LogBook::unsavedLines() const
+{
+    const QString text = m_memo.text();
+    if (m_fileUnread)
+        return text;
+    if (!text.startsWith(m_saved))
+        return {};
+    return text.sliced(m_saved.size());
+}
+
 bool LogBook::showOlderLines()
 {
     if (!hasOlderLines())

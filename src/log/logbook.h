@@ -45,6 +45,10 @@ public:
     bool hasOlderLines() const { return !m_fileUnread && m_file.hasOlder(); }
 
     Encoding encoding() const { return m_file.encoding(); }
+    const AnsiCodec &codec() const { return m_file.codec(); }
+    // The memo's lines that the file does not hold yet; empty when the memo was edited in the
+    // part the file holds (the next save rewrites the file then).
+    QString unsavedLines() const;
     const QString &filePath() const { return m_file.path(); }
 
 private:

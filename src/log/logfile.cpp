@@ -147,6 +147,16 @@ bool LogFile::canAppend() const
 
 bool LogFile::open(int &errnum)
 {
+    return open(errnum, true);
+}
+
+bool LogFile::openForReading(int &errnum)
+{
+    return open(errnum, false);
+}
+
+bool LogFile::open(int &errnum, bool cutBack)
+{
     close();
     struct stat info;
     const int fd = openRegularFile(m_path, info, errnum);
@@ -156,7 +166,8 @@ bool LogFile::open(int &errnum)
     m_device = info.st_dev;
     m_inode = info.st_ino;
     m_end = info.st_size;
-    cutBackInterruptedAppend();
+    if (cutBack)
+        cutBackInterruptedAppend();
 
     char head[3] = {};
     if (!readAt(m_fd, head, std::min<qint64>(m_end, 3), 0)) {
@@ -304,6 +315,47 @@ QString LogFile::readOlder(qint64 chunkBytes)
     const QString text = decode(start, m_shownStart);
     m_shownStart = start;
     return text;
+}
+
+// The offset after the last line break in [from, to), or -1. A CR in the last unit may be the
+// first half of CR LF and does not count.
+qint64 LogFile::lastLineEnd(qint64 from, qint64 to) const
+{
+    const int unit = unitSize();
+    const QByteArray bytes = readRange(from, to);
+    for (qsizetype at = bytes.size() - unit; at >= 0; at -= unit) {
+        const char16_t c = unit == 1 ? char16_t(uchar(bytes[at]))
+                           : m_encoding == LogEncoding::Utf16BE
+                               ? qFromBigEndian<char16_t>(bytes.data() + at)
+                               : qFromLittleEndian<char16_t>(bytes.data() + at);
+        if (c == u'\n' || (c == u'\r' && at + unit < bytes.size()))
+            return from + at + unit;
+    }
+    return -1;
+}
+
+QString LogFile::readLinesFrom(qint64 offset, qint64 chunkBytes, qint64 &next) const
+{
+    offset = std::max(offset, m_dataStart);
+    next = offset;
+    if (m_fd < 0 || offset >= m_end)
+        return {};
+    for (qint64 span = chunkBytes;; span *= 2) {
+        const qint64 limit = std::min(m_end, alignDown(offset + span));
+        const qint64 end = lastLineEnd(offset, limit);
+        if (end > offset) {
+            next = end;
+            return decode(offset, end);
+        }
+        if (limit == m_end)
+            return {};
+    }
+}
+
+QString LogFile::readRest(qint64 offset) const
+{
+    offset = std::max(offset, m_dataStart);
+    return m_fd < 0 || offset >= m_end ? QString() : decode(offset, m_end);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <sys/types.h>
 
 enum class LogEncoding
@@ -31,6 +32,8 @@ public:
     // Opens the file and takes its encoding from its mark; nothing is shown yet. On failure
     // returns false with the reason in errnum.
     bool open(int &errnum);
+    // Opens the file to read it only: a journal beside it is left to the log book that writes.
+    bool openForReading(int &errnum);
     // Forgets the file and its lines (the encoding stays): a save writes a new one.
     void close();
 
@@ -41,6 +44,23 @@ public:
     QString readOlder(qint64 chunkBytes);
     bool hasOlder() const { return m_shownStart > m_dataStart; }
 
+    // Decodes whole lines from offset (a line's start) on, about chunkBytes of them, and sets
+    // next to the start of the line after them; empty where no line break follows. A CR at the
+    // file's end may still get its LF and ends no line yet.
+    QString readLinesFrom(qint64 offset, qint64 chunkBytes, qint64 &next) const;
+    // Decodes from offset to the end: the last line where it has no line break (yet).
+    QString readRest(qint64 offset) const;
+    // Reads stop at end, as if the file ended there; for a file opened to be read only.
+    void limitTo(qint64 end) { m_end = std::clamp(end, m_dataStart, m_end); }
+    // Where the lines begin, after the mark, and where the file ended when opened.
+    qint64 dataStart() const { return m_dataStart; }
+    qint64 size() const { return m_end; }
+    // The file opened: a file written anew in its place has another.
+    dev_t device() const { return m_device; }
+    ino_t inode() const { return m_inode; }
+    // The file's bytes in [from, to), undecoded; empty when they cannot be read.
+    QByteArray bytes(qint64 from, qint64 to) const { return readRange(from, to); }
+
     // Writes the shown part's new text. Its first keptChars characters are still what the file
     // holds from the shown part's start (-1: not so); only what follows them is then written,
     // appended where the file is still the one opened and unchanged. Otherwise the file is
@@ -48,6 +68,7 @@ public:
     bool save(const QString &text, qsizetype keptChars, int &errnum);
 
     LogEncoding encoding() const { return m_encoding; }
+    const AnsiCodec &codec() const { return m_codec; }
     const QString &path() const { return m_path; }
 
     // The journal beside the file: ".QuilmIP.txt-journal".
@@ -82,6 +103,8 @@ private:
     int unitSize() const;
     qint64 alignDown(qint64 offset) const;
     bool canAppend() const;
+    bool open(int &errnum, bool cutBack);
+    qint64 lastLineEnd(qint64 from, qint64 to) const;
     QByteArray readRange(qint64 from, qint64 to) const;
     QString decode(qint64 from, qint64 to) const;
     QByteArray encode(QStringView text) const;

@@ -44,6 +44,11 @@ public:
     ~Session() override;
 
     const QString &appPath() const { return m_appPath; }
+    // What the history view found in the log book, kept for its next opening.
+    QString historyCachePath() const
+    {
+        return m_dataPath + QStringLiteral("QuilmIP-Verlauf.cache");
+    }
     const Clock &clock() const { return m_clock; }
     bool isConnected();
     const AddressState &address() const { return m_address; }

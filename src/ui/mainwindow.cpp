@@ -55,6 +55,13 @@ MainWindow::MainWindow(Session &session, QString programFile, QWidget *parent)
     createActions();
     styleWidgets();
     connect(ui->btnlogbuchleeren, &QPushButton::clicked, this, &MainWindow::btnlogbuchleerenClick);
+    ui->historyPage->setSource(m_session.logBook(), m_session.historyCachePath());
+    connect(ui->logViewText, &QPushButton::clicked, this,
+            [this] { ui->logViews->setCurrentWidget(ui->Memo2); });
+    connect(ui->logViewHistory, &QPushButton::clicked, this, [this] {
+        ui->logViews->setCurrentWidget(ui->historyPage);
+        ui->historyPage->refresh();
+    });
     connect(m_settingsPage, &SettingsPage::edited, this,
             [this] { m_session.setSettings(m_settingsPage->settings()); });
     connect(m_settingsPage, &SettingsPage::saveClicked, this, &MainWindow::AdvMetroTile12Click);
@@ -187,12 +194,18 @@ void MainWindow::styleWidgets()
         {ui->AdvMetroTile3, highlight},
         {ui->AdvMetroTile1, QColor(0x80, 0x00, 0x00)},
         {ui->btnlogbuchleeren, highlight},
+        {ui->logViewText, highlight},
+        {ui->logViewHistory, highlight},
     };
     for (const auto &tile : tiles) {
         tile.tile->setStyleSheet(tileStyleSheet(tile.face, highlight));
         fitTileToCaption(*tile.tile);
     }
     m_settingsPage->styleTiles(highlight);
+    ui->historyPage->styleTiles(highlight);
+    // The switch shows which view is on.
+    for (QPushButton *toggle : {ui->logViewText, ui->logViewHistory})
+        toggle->setStyleSheet(toggle->styleSheet() + checkedTileStyleSheet(highlight));
 
     QFrame *swatches[] = {ui->Shape1, ui->Shape2, ui->Shape3, ui->Shape4, ui->Shape5, ui->Shape6};
     for (int i = 0; i < 6; ++i) {
@@ -321,6 +334,8 @@ void MainWindow::ActProtokollExecute()
     ui->AdvPageControl1->setCurrentWidget(ui->advLogbuch);
     // The newest lines first, at the bottom.
     m_memoView.scrollToEnd();
+    if (ui->logViews->currentWidget() == ui->historyPage)
+        ui->historyPage->refresh();
 }
 
 void MainWindow::checkForUpdate()

@@ -138,6 +138,13 @@ QString tileStyleSheet(const QColor &face, const QColor &border)
         .arg(face.name(), border.name());
 }
 
+QString checkedTileStyleSheet(const QColor &face)
+{
+    return QStringLiteral("QPushButton:checked { background-color: white; color: %1;"
+                          " border-color: white; }")
+        .arg(face.name());
+}
+
 void fitTileToCaption(QPushButton &tile)
 {
     tile.ensurePolished();

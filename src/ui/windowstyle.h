@@ -21,6 +21,9 @@ void setPanelColor(QWidget &panel, const QColor &color);
 // hovered and pressed, and silver with grey text while disabled (busy).
 QString tileStyleSheet(const QColor &face, const QColor &border);
 
+// Added to a tile that can be checked: checked, it turns white with the face colour as text.
+QString checkedTileStyleSheet(const QColor &face);
+
 // A tile keeps its designed size unless its caption needs more; then it grows to fit it.
 void fitTileToCaption(QPushButton &tile);
 
