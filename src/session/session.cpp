@@ -159,19 +159,22 @@ void Session::close()
 
 void Session::setCurrentAddress(const QString &address)
 {
-    m_address.current = address;
-    emit addressChanged(m_address);
+    setAddressField(&AddressState::current, address);
 }
 
 void Session::setPreviousAddress(const QString &address)
 {
-    m_address.previous = address;
-    emit addressChanged(m_address);
+    setAddressField(&AddressState::previous, address);
 }
 
 void Session::setSince(const QString &stamp)
 {
-    m_address.since = stamp;
+    setAddressField(&AddressState::since, stamp);
+}
+
+void Session::setAddressField(QString AddressState::*field, const QString &value)
+{
+    m_address.*field = value;
     emit addressChanged(m_address);
 }
 
@@ -246,12 +249,10 @@ QStringList Session::ipv6LookupServices() const
 
 void Session::setCurrentIpv6(const QString &address)
 {
-    m_address.currentIpv6 = address;
-    emit addressChanged(m_address);
+    setAddressField(&AddressState::currentIpv6, address);
 }
 
 void Session::setPreviousIpv6(const QString &address)
 {
-    m_address.previousIpv6 = address;
-    emit addressChanged(m_address);
+    setAddressField(&AddressState::previousIpv6, address);
 }

@@ -105,6 +105,7 @@ private:
     void deferredStart();
     void periodicCheck();
     void reportErrors(const std::function<void()> &operation);
+    void setAddressField(QString AddressState::*field, const QString &value);
     void readSenderName();
 
     // IpCheckView and NotificationView
