@@ -564,8 +564,10 @@ void TestNotificationRun::unknownSecurityRefused()
         if (each->name() != channel)
             continue;
         try {
-            each->deliver({QStringLiteral("203.0.113.7"), QStringLiteral("/nonexistent/IP.txt"),
-                           QDateTime::currentDateTime()});
+            Notice notice;
+            notice.address = QStringLiteral("203.0.113.7");
+            notice.addressFile = QStringLiteral("/nonexistent/IP.txt");
+            each->deliver(notice);
             QFAIL("the channel must refuse");
         } catch (const AppError &error) {
             QCOMPARE(error.message(),

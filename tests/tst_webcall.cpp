@@ -199,8 +199,9 @@ void TestWebCall::placeholders()
     QFETCH(QString, previous);
     QFETCH(QDateTime, time);
     QFETCH(QString, expected);
-    QCOMPARE(fillPlaceholders(text, {QStringLiteral("203.0.113.7"), previous, time}, escape),
-             expected);
+    const PlaceholderValues values{
+        .address = QStringLiteral("203.0.113.7"), .previous = previous, .time = time};
+    QCOMPARE(fillPlaceholders(text, values, escape), expected);
 }
 
 // Both IPv6 placeholders; without a watched IPv6 address they are empty.

@@ -19,11 +19,12 @@ struct Notice
     QString address;
     QString addressFile;
     QDateTime time;
-    QString previousAddress;
+    QString previousAddress = {};
     bool requestedByUser = false;
-    QString ipv6Address;
-    QString ipv6File; // IPv6.txt, beside IP.txt
-    QString previousIpv6Address;
+    // Only while the IPv6 address is watched.
+    QString ipv6Address = {};
+    QString ipv6File = {}; // IPv6.txt, beside IP.txt
+    QString previousIpv6Address = {};
 };
 
 // One way of telling the world about a new address. A channel is configured from the settings

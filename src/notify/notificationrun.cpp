@@ -140,8 +140,12 @@ void NotificationRun::deliver(const QString &address, NotificationTrigger trigge
     if (holdsControlCharacter(address) || holdsControlCharacter(ipv6))
         throw AppError(QStringLiteral("Die IP-Adresse enthält Steuerzeichen und wird nicht "
                                       "weitergegeben."));
-    Notice notice{address, addressFilePath(), m_clock.now(), m_failedPrevious,
-                  trigger == NotificationTrigger::User};
+    Notice notice;
+    notice.address = address;
+    notice.addressFile = addressFilePath();
+    notice.time = m_clock.now();
+    notice.previousAddress = m_failedPrevious;
+    notice.requestedByUser = trigger == NotificationTrigger::User;
     m_view.setPreviousAddress(address);
     if (!retry)
         m_view.setSince(LogBook::timeStamp(notice.time));

@@ -43,11 +43,11 @@ PlaceholderEscape bodyEscape(const QString &contentType);
 
 struct PlaceholderValues
 {
-    QString address;      // {IP}
-    QString previous;     // {ALTE_IP}
-    QDateTime time;       // {ZEIT}
-    QString ipv6;         // {IPV6}, empty unless the IPv6 address is watched
-    QString previousIpv6; // {ALTE_IPV6}
+    QString address;           // {IP}
+    QString previous;          // {ALTE_IP}
+    QDateTime time;            // {ZEIT}
+    QString ipv6 = {};         // {IPV6}, empty unless the IPv6 address is watched
+    QString previousIpv6 = {}; // {ALTE_IPV6}
 };
 
 // {IP}, {ALTE_IP}, {ZEIT}, {IPV6} and {ALTE_IPV6} replaced by their escaped values in one pass, so
