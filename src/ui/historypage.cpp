@@ -1,6 +1,7 @@
 #include "ui/historypage.h"
 
 #include "core/apperror.h"
+#include "core/clock.h"
 #include "core/fileio.h"
 #include "log/historyreader.h"
 #include "log/logbook.h"
@@ -196,9 +197,8 @@ void HistoryPage::showSpan(Span span)
 {
     m_spans->button(int(span))->setChecked(true);
     const History &history = m_timeline->history();
-    const qint64 last = history.isEmpty()
-                            ? LogStampReader::fromDateTime(QDateTime::currentDateTime())
-                            : history.last;
+    const qint64 last =
+        history.isEmpty() ? LogStampReader::fromDateTime(Clock::system().now()) : history.last;
     const qint64 from =
         span == Span::All ? std::min(history.first, last - 3600) : last - spanSeconds[int(span)];
     // A little room after the last line, so that its mark shows.
