@@ -6,18 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-// Bounds short enough for a stalling service, long enough for a busy machine.
-HttpLimits testLimits()
-{
-    HttpLimits limits;
-    limits.connectTimeout = std::chrono::milliseconds(5000);
-    limits.stallTimeout = std::chrono::milliseconds(1000);
-    return limits;
-}
-
-} // namespace
+namespace {} // namespace
 
 // The IPv6 services: python's http.server on ::1, beside one on 127.0.0.1.
 class TestIpv6Lookup : public QObject

@@ -15,15 +15,6 @@ QByteArray markedPage(const QByteArray &text)
 
 constexpr int stall = -1; // the maker's host accepts and never answers
 
-// Bounds short enough for stalling servers, long enough for a busy machine.
-HttpLimits testLimits()
-{
-    HttpLimits limits;
-    limits.connectTimeout = std::chrono::milliseconds(5000);
-    limits.stallTimeout = std::chrono::milliseconds(1000);
-    return limits;
-}
-
 } // namespace
 
 // The maker's page (PHP), then further services (python's http.server over TLS with a CA made

@@ -33,15 +33,6 @@ Notice notice(const QDateTime &time = runTime(), bool byUser = false)
     return {QStringLiteral("203.0.113.7"), {}, time, QStringLiteral("198.51.100.1"), byUser};
 }
 
-// Bounds short enough for stalling servers, long enough for a busy machine.
-HttpLimits testLimits()
-{
-    HttpLimits limits;
-    limits.connectTimeout = std::chrono::milliseconds(5000);
-    limits.stallTimeout = std::chrono::milliseconds(1000);
-    return limits;
-}
-
 Settings webSettings(const QString &url, WebCallTemplate choice = WebCallTemplate::Custom)
 {
     Settings settings;

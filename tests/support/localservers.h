@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/httpget.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -26,6 +28,15 @@ bool waitForPort(quint16 port, int timeoutMs, const QProcess *process = nullptr,
 // A server program running in a temporary folder of its own. A subclass writes its files there
 // and names the command line; the program is killed in stop(), in the destructor, and by the
 // kernel if the test process dies first.
+// Bounds short enough for a stalling server, long enough for a busy machine.
+inline HttpLimits testLimits()
+{
+    HttpLimits limits;
+    limits.connectTimeout = std::chrono::milliseconds(5000);
+    limits.stallTimeout = std::chrono::milliseconds(1000);
+    return limits;
+}
+
 class ServerProcess
 {
 public:
