@@ -73,6 +73,15 @@ void TestApp::startCheckAndExit()
     QVERIFY2(page.start(ProgramRun::lookupPort()), qPrintable(page.errorString()));
     ProgramRun program;
     QVERIFY(program.start());
+#ifdef NDEBUG
+    // The passwords that a run holds in clear never reach a core dump.
+    const auto limits = [&program] {
+        return QString::fromLatin1(
+            readBytes(QStringLiteral("/proc/%1/limits").arg(program.processId())));
+    };
+    static const QRegularExpression noCoreFile(QStringLiteral("Max core file size +0 +0 "));
+    QTRY_VERIFY2(limits().contains(noCoreFile), qPrintable(limits()));
+#endif
 
     if (m_online) {
         // The update check and the lookup; without a display, too, and without a log line.

@@ -15,6 +15,8 @@
 #include <QSessionManager>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 namespace {
 // Without a display the program still watches and logs, on Qt's offscreen platform.
@@ -26,10 +28,23 @@ void chooseOffscreenWithoutDisplay()
     std::fprintf(stderr, "QuilmIP: keine Anzeige gefunden, das Programm läuft ohne Fenster "
                          "(offscreen) weiter.\n");
 }
+
+// The process holds the passwords in clear while a run uses them; a core dump or another
+// process of the user attaching to it would carry them off. Debug builds keep both for the
+// developer.
+void keepSecretsOutOfCoreDumps()
+{
+#ifdef NDEBUG
+    const rlimit none = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+}
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    keepSecretsOutOfCoreDumps();
     chooseOffscreenWithoutDisplay();
     CurlGlobal curl;
     QApplication app(argc, argv);
@@ -58,7 +73,9 @@ int main(int argc, char *argv[])
         showStandardError(nullptr, dataFolderProblem);
     Session session(appPath, dataPath, connection, lookup);
     MainWindow window(session, programFile);
-    QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit);
+    // exit rather than quit: a close while an error box of the start waits comes before the main
+    // loop, where quit goes unheard; exit also ends the box's own loop.
+    QObject::connect(&window, &MainWindow::closed, &app, [] { QCoreApplication::exit(0); });
     QObject::connect(&guard, &SingleInstanceGuard::showRequested, &window,
                      &MainWindow::showMainForm);
 
@@ -69,7 +86,8 @@ int main(int argc, char *argv[])
                      [&window](QSessionManager &) { window.close(); });
 
     window.show();
-    const int exitCode = app.exec();
+    // Closed during the start: the close has saved, and no loop is left to end.
+    const int exitCode = window.isClosed() ? 0 : app.exec();
     if (window.restartRequested())
         restartAfterEnd(guard, programFile);
     return exitCode;

@@ -47,6 +47,8 @@ public:
     VersionControl &versionControl() { return *m_versionControl; }
     // The update wizard ended the run with "Neustart": the new program starts after this one.
     bool restartRequested() const;
+    // The close handler has run: the settings and the log book are saved.
+    bool isClosed() const { return m_closed; }
 
 signals:
     // The close handler has run; the application ends.

@@ -30,6 +30,7 @@ public:
 
     bool start();
     void sendSignal(int signalNumber);
+    qint64 processId() const { return m_process.processId(); }
     // Waits for the end of the process; false when it is still running after timeoutMs.
     bool waitForExit(int timeoutMs = 10000);
     int exitCode() const { return m_process.exitCode(); }
