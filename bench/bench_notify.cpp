@@ -92,7 +92,7 @@ void notificationRun(benchmark::State &state)
     WebCallHold hold;
     NotificationRun run(
         view, [&hold](const Settings &settings) { return standardChannels(settings, hold); },
-        folder.path() + QLatin1Char('/'));
+        folder.path() + QLatin1Char('/'), folder.filePath(QStringLiteral("offen.ini")));
     for (auto _ : state)
         run.execute();
 }

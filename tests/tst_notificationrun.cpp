@@ -3,6 +3,7 @@
 #include "notify/webcallhold.h"
 #include "support/scriptedchannels.h"
 #include "support/testclock.h"
+#include "support/testfiles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -108,7 +109,11 @@ struct Fixture
     FakeView view;
     FakeChannels channels;
     TestClock clock;
-    NotificationRun run{view, channels.factory(), folder.path() + QLatin1Char('/'), clock,
+    NotificationRun run{view,
+                        channels.factory(),
+                        folder.path() + QLatin1Char('/'),
+                        folder.path() + QStringLiteral("/offen.ini"),
+                        clock,
                         AnsiCodec("UTF-8")};
 
     QByteArray addressFile() const
@@ -141,6 +146,12 @@ private slots:
     void retryDeliversWhatTheFailedRunLeft_data();
     void retryDeliversWhatTheFailedRunLeft();
     void retryWaitsWhileTheChannelIsHeld();
+    void heldChannelLeftOutOfTheRetry();
+    void otherNoticeGoesToEveryChannel_data();
+    void otherNoticeGoesToEveryChannel();
+    void userRequestWithFailurePendingSetsSince();
+    void undeliveredNoticeOutlivesTheProgram();
+    void closeDuringDeliveryWritesNothing();
     void userRequestWaitingForARunStaysTheUsers();
     void failureLogLineIsOneLine_data();
     void failureLogLineIsOneLine();
@@ -312,7 +323,8 @@ void TestNotificationRun::unwritableAddressFile()
 {
     FakeView view;
     FakeChannels channels;
-    NotificationRun run(view, channels.factory(), QStringLiteral("/nonexistent-folder/"));
+    NotificationRun run(view, channels.factory(), QStringLiteral("/nonexistent-folder/"),
+                        QStringLiteral("/nonexistent-folder/offen.ini"));
     try {
         run.execute();
         QFAIL("the run must fail");
@@ -351,9 +363,9 @@ void TestNotificationRun::queuedRunDiesWithItsOwner()
     FakeView view;
     view.mail = false;
     FakeChannels channels;
-    auto run = std::make_unique<NotificationRun>(view, channels.factory(),
-                                                 folder.path() + QLatin1Char('/'), Clock::system(),
-                                                 AnsiCodec("UTF-8"));
+    auto run = std::make_unique<NotificationRun>(
+        view, channels.factory(), folder.path() + QLatin1Char('/'),
+        folder.filePath(QStringLiteral("offen.ini")), Clock::system(), AnsiCodec("UTF-8"));
     channels.duringUpload = [&] {
         if (channels.calls.size() == 1)
             run->execute();
@@ -493,6 +505,129 @@ void TestNotificationRun::retryWaitsWhileTheChannelIsHeld()
     f.channels.ftpFails = true;
     QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute({}, NotificationTrigger::User));
     QVERIFY(f.run.retryDue());
+}
+
+// A held channel does not fail the checks' retries: its failure is in the log book once, the
+// other channels' notice completes, and the channel goes out once the hold ends.
+void TestNotificationRun::heldChannelLeftOutOfTheRetry()
+{
+    Fixture f;
+    f.view.web = true;
+    f.channels.webFails = true;
+    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
+    f.channels.webCallHold->holdUntilReleased(QStringLiteral("badauth"));
+    f.channels.calls.clear();
+
+    int completed = 0;
+    f.run.execute([&completed] { ++completed; });
+    f.run.execute([&completed] { ++completed; });
+    QCOMPARE(completed, 2);
+    QVERIFY(f.channels.calls.isEmpty());
+    QCOMPARE(f.view.log.filter(QStringLiteral("fehlgeschlagen")).size(), 1);
+    QVERIFY(f.run.hasPendingFailure());
+    QVERIFY(!f.run.retryDue());
+
+    f.channels.webFails = false;
+    f.channels.webCallHold->release();
+    QVERIFY(f.run.retryDue());
+    f.run.execute();
+    QCOMPARE(f.channels.calls, QStringList{"web"});
+    QVERIFY(!f.run.hasPendingFailure());
+}
+
+void TestNotificationRun::otherNoticeGoesToEveryChannel_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("ipv6");
+    QTest::addColumn<QStringList>("delivered");
+    const QString address = QStringLiteral("203.0.113.7");
+    const QString ipv6 = QStringLiteral("2001:db8::7");
+    QTest::newRow("the same notice: what the failed run left")
+        << address << ipv6 << QStringList{"web"};
+    QTest::newRow("IPv6 changed") << address << QStringLiteral("2001:db8::8")
+                                  << QStringList{"ftp", "mail", "web"};
+    QTest::newRow("IPv4 changed") << QStringLiteral("203.0.113.8") << ipv6
+                                  << QStringList{"ftp", "mail", "web"};
+}
+
+// A retry is for the notice the failed run was about, both addresses; a notice that differs
+// from it is a change of its own, which every channel must hear of.
+void TestNotificationRun::otherNoticeGoesToEveryChannel()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, ipv6);
+    QFETCH(QStringList, delivered);
+    Fixture f;
+    f.view.web = f.view.ipv6 = true;
+    f.view.addressIpv6 = QStringLiteral("2001:db8::7");
+    f.channels.webFails = true;
+    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
+    f.channels.webFails = false;
+    f.channels.calls.clear();
+
+    f.view.address = address;
+    f.view.addressIpv6 = ipv6;
+    f.run.execute();
+    QCOMPARE(f.channels.calls, delivered);
+    QCOMPARE(f.channels.notices.constLast().ipv6Address, ipv6);
+    QCOMPARE(readBytes(f.folder.filePath(QStringLiteral("IPv6.txt"))), ipv6.toLatin1() + "\r\n");
+    QVERIFY(!f.run.hasPendingFailure());
+}
+
+// "jetzt benachrichtigen" is a notice of its own, also while a failed one is pending.
+void TestNotificationRun::userRequestWithFailurePendingSetsSince()
+{
+    Fixture f;
+    f.channels.ftpFails = true;
+    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
+    f.view.since.clear();
+    f.channels.ftpFails = false;
+    f.run.execute({}, NotificationTrigger::User);
+    QVERIFY(!f.view.since.isEmpty());
+}
+
+// A notice that not every channel received is not lost when the program ends: the next start's
+// run delivers what is missing and announces the change the failed run was about.
+void TestNotificationRun::undeliveredNoticeOutlivesTheProgram()
+{
+    Fixture f;
+    f.channels.mailFails = true;
+    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
+    f.run.close();
+
+    FakeView view;
+    view.previous = QStringLiteral("192.0.2.1");
+    FakeChannels channels;
+    NotificationRun next(view, channels.factory(), f.folder.path() + QLatin1Char('/'),
+                         f.run.pendingFilePath(), f.clock);
+    next.restorePending();
+    QVERIFY(next.retryDue());
+    next.execute();
+    QCOMPARE(channels.calls, QStringList{"mail"});
+    QCOMPARE(channels.notices.constFirst().previousAddress, QStringLiteral("198.51.100.1"));
+    QVERIFY(!QFile::exists(f.run.pendingFilePath()));
+
+    NotificationRun third(view, channels.factory(), f.folder.path() + QLatin1Char('/'),
+                          f.run.pendingFilePath(), f.clock);
+    third.restorePending();
+    QVERIFY(!third.hasPendingFailure());
+}
+
+// The program closed while a channel waited for its server: the answer that comes in after the
+// log book's last line adds no line and no save, and the notice stays undelivered for the next
+// start.
+void TestNotificationRun::closeDuringDeliveryWritesNothing()
+{
+    Fixture f;
+    f.channels.duringUpload = [&f] {
+        f.run.close();
+    };
+    QVERIFY_THROWS_EXCEPTION(SilentAbort, f.run.execute());
+    QVERIFY(f.view.log.isEmpty());
+    QCOMPARE(f.view.saves, 0);
+    QCOMPARE(f.run.unfinishedNotice()->undelivered, (QStringList{"FTP", "E-Mail"}));
+    QVERIFY(readPendingNotice(f.run.pendingFilePath()) == f.run.unfinishedNotice());
+    QVERIFY_THROWS_EXCEPTION(SilentAbort, f.run.execute());
 }
 
 // "jetzt benachrichtigen" pressed during a check's run: the run that follows is the user's, and

@@ -65,6 +65,13 @@ private slots:
     void closeBeforeStartKeepsSettingsFile();
     void logLinesBeforeViewReachIt();
     void webCallHoldEndsWithItsSettingsOrTheUser();
+    void unnotifiedChangeOutlivesTheProgram_data();
+    void unnotifiedChangeOutlivesTheProgram();
+    void ipv6ChangeWaitsForAnIpv4Address();
+    void olderSettingsFileStaysUntilTheNewOneIsWritten_data();
+    void olderSettingsFileStaysUntilTheNewOneIsWritten();
+    void closeStopsTheDeferredStart();
+    void heldWebCallFailsTheStartOnce();
 };
 
 // Start, first check, notification of the changed address and the closing save, with nothing
@@ -222,6 +229,161 @@ void TestSession::webCallHoldEndsWithItsSettingsOrTheUser()
     QVERIFY_THROWS_EXCEPTION(AppError, f.session->notifyNow());
     QVERIFY_THROWS_EXCEPTION(AppError, f.session->notifyNow());
     QCOMPARE(calls(), 4);
+}
+
+void TestSession::unnotifiedChangeOutlivesTheProgram_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("failing");   // the channel that fails in the first program run
+    QTest::addColumn<QString>("closingIn"); // the channel during which that run closes
+    QTest::addColumn<QStringList>("deliveredAfterRestart");
+
+    const QByteArray channels = "[FTP]\r\nactive=1\r\n[EMAIL]\r\nactive=1\r\n";
+    const QByteArray quiet = "[Einstellungen]\r\nOldIP=198.51.100.1\r\n" + channels;
+    const QByteArray informing =
+        "[Einstellungen]\r\nOldIP=198.51.100.1\r\nInformOnStart=1\r\n" + channels;
+    QTest::newRow("closed before the check after the start")
+        << quiet << QString() << QString() << QStringList{"FTP", "E-Mail"};
+    QTest::newRow("a channel failed")
+        << informing << QStringLiteral("E-Mail") << QString() << QStringList{"E-Mail"};
+    QTest::newRow("closed while a channel waited")
+        << informing << QString() << QStringLiteral("E-Mail") << QStringList{"E-Mail"};
+}
+
+// A change that not every channel received counts as not notified: the settings file keeps the
+// address notified before it, and the next start delivers what is missing.
+void TestSession::unnotifiedChangeOutlivesTheProgram()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, failing);
+    QFETCH(QString, closingIn);
+    QFETCH(QStringList, deliveredAfterRestart);
+
+    SessionFixture f;
+    writeBytes(f.settingsFile(), settings);
+    f.create([&](const QString &channel, const Notice &) {
+        if (channel == closingIn)
+            f.session->close(); // SIGTERM while the server has not answered yet
+        if (channel == failing)
+            throw AppError(QStringLiteral("550 Empfänger unbekannt"));
+    });
+    QVERIFY(f.startAndWaitForFirstCheck());
+    if (closingIn.isEmpty())
+        f.session->close();
+    QCOMPARE(f.logLines().constLast(), QStringLiteral("Programm wurde beendet"));
+    const QByteArray file = readBytes(f.settingsFile());
+    QVERIFY2(file.contains("OldIP=198.51.100.1\r\n") && file.contains("aktuelleIP=203.0.113.7\r\n"),
+             file.constData());
+
+    QStringList delivered;
+    f.create([&delivered](const QString &channel, const Notice &notice) {
+        delivered << channel;
+        QCOMPARE(notice.previousAddress, QStringLiteral("198.51.100.1"));
+    });
+    f.lookup.calls = 0;
+    QVERIFY(f.startAndWaitForFirstCheck());
+    f.session->checkNow();
+    QCOMPARE(delivered, deliveredAfterRestart);
+    f.session->close();
+    QVERIFY(readBytes(f.settingsFile()).contains("OldIP=203.0.113.7\r\n"));
+}
+
+// A notice needs an IPv4 address: while none is found, an IPv6 change waits, says so once, and
+// is not stored as notified.
+void TestSession::ipv6ChangeWaitsForAnIpv4Address()
+{
+    SessionFixture f;
+    writeBytes(f.settingsFile(), "[Einstellungen]\r\nOldIP=203.0.113.7\r\nIPv6=1\r\n"
+                                 "OldIPv6=2001:db8::1\r\n[FTP]\r\nactive=1\r\n");
+    f.lookup.result = QString();
+    f.lookup.resultIpv6 = QStringLiteral("2001:db8::2");
+    f.create();
+    QVERIFY(f.startAndWaitForFirstCheck());
+    f.session->checkNow();
+    f.session->checkNow();
+    f.session->close();
+    QCOMPARE(f.logLines().filter(QStringLiteral("IPv6-Änderung zurückgestellt")).size(), 1);
+    QVERIFY(f.delivered.isEmpty());
+    QVERIFY(readBytes(f.settingsFile()).contains("OldIPv6=2001:db8::1\r\n"));
+
+    f.lookup.result = QStringLiteral("203.0.113.7");
+    f.lookup.callsBoth = 0;
+    f.create([&f](const QString &channel, const Notice &notice) {
+        f.delivered << channel + u' ' + notice.ipv6Address + u' ' + notice.previousIpv6Address;
+    });
+    QVERIFY(f.startAndWaitForFirstCheck());
+    f.session->checkNow();
+    QCOMPARE(f.delivered, QStringList{QStringLiteral("FTP 2001:db8::2 2001:db8::1")});
+}
+
+void TestSession::olderSettingsFileStaysUntilTheNewOneIsWritten_data()
+{
+    QTest::addColumn<bool>("dataFolderUsable");
+    QTest::newRow("data folder usable") << true;
+    QTest::newRow("data folder unusable") << false;
+}
+
+// The older settings file beside the program is the user's only copy until the settings file in
+// the data folder holds what it gave.
+void TestSession::olderSettingsFileStaysUntilTheNewOneIsWritten()
+{
+    QFETCH(bool, dataFolderUsable);
+    SessionFixture f;
+    const QString legacy = f.path() + QStringLiteral("QuilmIP.ini");
+    writeBytes(legacy, "[FTP]\r\nUser=alt\r\n");
+    const QString dataPath = f.path() + QStringLiteral("daten/");
+    if (dataFolderUsable)
+        QVERIFY(QDir().mkdir(dataPath));
+    else
+        writeBytes(f.path() + QStringLiteral("daten"), "a file where the folder should be");
+    Session session(f.path(), dataPath, f.connection, f.lookup, scriptedChannels(), f.clock);
+    QSignalSpy errors(&session, &Session::errorOccurred);
+    session.start();
+    QCOMPARE(session.settings().ftpUser, QStringLiteral("alt"));
+    QCOMPARE(QFile::exists(legacy), !dataFolderUsable);
+    QCOMPARE(errors.isEmpty(), dataFolderUsable);
+    if (dataFolderUsable)
+        QVERIFY(readBytes(settingsIniPath(dataPath)).contains("User=alt\r\n"));
+    session.close();
+}
+
+// A close while the start's error box waited ends the start there: no deferred start follows.
+void TestSession::closeStopsTheDeferredStart()
+{
+    SessionFixture f;
+    f.create();
+    QSignalSpy deferred(f.session.get(), &Session::deferredStartBegun);
+    f.session->start();
+    f.session->close();
+    QVERIFY(!deferred.wait(1500));
+    QCOMPARE(f.logLines(), QStringList{QStringLiteral("Programm wurde beendet")});
+}
+
+// A web call held after a refusal fails the start's notice once; the checks after it complete
+// the start without calling the provider or logging the failure again.
+void TestSession::heldWebCallFailsTheStartOnce()
+{
+    WebCallServer provider;
+    QVERIFY2(provider.start(), qPrintable(provider.errorString()));
+    const QString update = QStringLiteral("nic/update");
+    provider.answer(update, 200, "badauth");
+    SessionFixture f;
+    writeBytes(f.settingsFile(), "[Einstellungen]\r\nInformOnStart=1\r\n"
+                                 "[WEB]\r\nactive=1\r\nTemplate=1\r\nURL=" +
+                                     provider.url(update + QStringLiteral("?myip={IP}")).toUtf8() +
+                                     "\r\n");
+    f.session = std::make_unique<Session>(f.path(), f.path(), f.connection, f.lookup,
+                                          ChannelFactory(), f.clock);
+    QVERIFY(f.startAndWaitForFirstCheck());
+    f.session->checkNow();
+    f.session->checkNow();
+    f.session->close();
+
+    QCOMPARE(provider.receivedRequests().size(), 1);
+    const QStringList lines = f.logLines();
+    QCOMPARE(lines.filter(QStringLiteral("Benachrichtigung fehlgeschlagen")).size(), 1);
+    QCOMPARE(lines.filter(QStringLiteral("Startausführung")).size(), 2);
+    QCOMPARE(lines.filter(QStringLiteral("Info bei Programmstart erledigt")).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSession)

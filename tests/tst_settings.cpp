@@ -189,7 +189,8 @@ private slots:
     void filesOfAnInstalledProgramGoToTheDataFolder_data();
     void filesOfAnInstalledProgramGoToTheDataFolder();
     void oneReadPerLoadOneWritePerSave();
-    void refusedValueEndsTheSave();
+    void refusedValueKeepsItsLineTheOthersAreWritten_data();
+    void refusedValueKeepsItsLineTheOthersAreWritten();
 };
 
 void TestSettings::init()
@@ -270,7 +271,7 @@ void TestSettings::roundTrip_data()
         << with(&Settings::ftpPassword, QStringLiteral("abq"));
     QTest::newRow("password scrambling to enclosing quotes")
         << with(&Settings::emailPassword, QStringLiteral("7xs"));
-    QTest::newRow("lowest interval and colour") << with(&Settings::interval, -2147483647 - 1);
+    QTest::newRow("lowest colour") << with(&Settings::prefColor, -2147483647 - 1);
 }
 
 void TestSettings::roundTrip()
@@ -370,8 +371,13 @@ void TestSettings::readsHandEditedFile_data()
         << QByteArray("[Einstellungen]\r\nHinweis=false\r\n") << Settings();
     QTest::newRow("minutes with a word")
         << QByteArray("[Einstellungen]\r\nInterval=10 min\r\n") << Settings();
-    QTest::newRow("minutes out of range as stored")
-        << QByteArray("[Einstellungen]\r\nInterval=75\r\n") << with(&Settings::interval, 75);
+    // As the page's spin box would show them; a run without the page must not tick every 0 ms.
+    QTest::newRow("minutes above the range")
+        << QByteArray("[Einstellungen]\r\nInterval=75\r\n") << with(&Settings::interval, 59);
+    QTest::newRow("no minutes") << QByteArray("[Einstellungen]\r\nInterval=0\r\n")
+                                << with(&Settings::interval, 1);
+    QTest::newRow("minutes below nothing")
+        << QByteArray("[Einstellungen]\r\nInterval=-5\r\n") << with(&Settings::interval, 1);
     QTest::newRow("broken lines lose nothing else")
         << QByteArray("[Einstellungen]\r\nminimieren=1\r\n\xFF kaputt\r\n[halb\r\nInterval=7\r\n")
         << [] {
@@ -518,9 +524,10 @@ void TestSettings::takeOver()
         writeBytes(legacyPath, legacy);
 
     Settings s = loadSettings(ini);
-    takeOverLegacyIni(m_appPath, m_dataPath, s);
+    // The caller deletes the older file once the settings file holds what it gave.
+    QCOMPARE(takeOverLegacyIni(m_appPath, m_dataPath, s), legacy.isNull() ? QString() : legacyPath);
     QCOMPARE(s, expected);
-    QVERIFY(!QFile::exists(legacyPath));
+    QCOMPARE(QFile::exists(legacyPath), !legacy.isNull());
     QCOMPARE(readBytes(m_iniPath), currentFile);
 
     saveSettings(ini, s);
@@ -538,7 +545,7 @@ void TestSettings::takeOverSkipsTheSettingsFileItself()
              0);
 
     Settings s = loadSettings(ini);
-    takeOverLegacyIni(m_appPath, m_appPath, s);
+    QVERIFY(takeOverLegacyIni(m_appPath, m_appPath, s).isEmpty());
     QCOMPARE(s.emailPassword, QStringLiteral("geheim"));
     QVERIFY(QFile::exists(iniPath));
 }
@@ -758,13 +765,27 @@ void TestSettings::oneReadPerLoadOneWritePerSave()
     QCOMPARE(counts.writes, 1);
 }
 
-// A value the file cannot hold ends the save as a failed write would: the keys before it are
-// written, the ones after it are not, and no line is split.
-void TestSettings::refusedValueEndsTheSave()
+void TestSettings::refusedValueKeepsItsLineTheOthersAreWritten_data()
 {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("value"); // null: as read from the stored file
+    QTest::newRow("a line break that would make a section")
+        << QByteArray() << QStringLiteral("13.08.2013\r\n[PS]\r\nServer=evil.example");
+    QTest::newRow("a bare CR from a hand edit")
+        << QByteArray("[IP]\r\nletzteAenderung=13.08.2013\r14:05\r\n") << QString();
+}
+
+// A value the file cannot hold is refused with a message naming its key, which keeps what the
+// file had; every other key is written, none is lost behind it.
+void TestSettings::refusedValueKeepsItsLineTheOthersAreWritten()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, value);
     IniFile ini(m_iniPath);
+    if (!stored.isNull())
+        writeBytes(m_iniPath, stored);
     Settings s = everyFieldSet();
-    s.letzteAenderung = QStringLiteral("13.08.2013\r\n[PS]\r\nServer=evil.example");
+    s.letzteAenderung = value.isNull() ? loadSettings(ini).letzteAenderung : value;
     try {
         saveSettings(ini, s);
         QFAIL("the value was written");
@@ -773,8 +794,11 @@ void TestSettings::refusedValueEndsTheSave()
                  qPrintable(error.message()));
     }
     const QByteArray file = readBytes(m_iniPath);
-    QVERIFY2(file.contains("[IP]\r\naktuelleIP=203.0.113.7\r\n"), file.constData());
-    QVERIFY2(!file.contains("letzteAenderung") && !file.contains("[PS]"), file.constData());
+    QVERIFY2(file.contains("aktuelleIP=203.0.113.7\r\n"), file.constData());
+    QVERIFY2(file.contains("[PS]\r\nServer=proxy.example.org:3128\r\n") &&
+                 file.contains("Password=") && !file.contains("evil"),
+             file.constData());
+    QCOMPARE(file.contains("letzteAenderung=13.08.2013\r14:05\r\n"), !stored.isNull());
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

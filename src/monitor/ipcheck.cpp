@@ -4,6 +4,7 @@
 #include "monitor/connectionstate.h"
 
 #include <QCoreApplication>
+#include <utility>
 
 namespace {
 class RunningFlag
@@ -96,6 +97,9 @@ void IpCheck::runStartBranch()
     m_view.appendLog(QStringLiteral(" Startausführung"));
     if (!m_view.informOnStart()) {
         m_startRun = 0;
+        // What the program's last run left undelivered goes out all the same.
+        if (m_view.notificationPending())
+            m_view.runNotification({});
         return;
     }
     // The branch completes with the run, also with one that has to wait for a run in progress.
@@ -116,6 +120,12 @@ void IpCheck::runCompareBranch()
     // A check that finds no IPv6 address changes nothing.
     const bool ipv6Changed = m_view.watchesIpv6() && !m_view.currentIpv6().isEmpty() &&
                              m_view.currentIpv6() != m_view.previousIpv6();
+    // A notice needs an IPv4 address: an IPv6 change waits for one, and is logged once.
+    if (ipv6Changed && m_view.currentAddress().isEmpty()) {
+        if (std::exchange(m_waitingIpv6, m_view.currentIpv6()) != m_view.currentIpv6())
+            m_view.appendLog(QStringLiteral(" IPv6-Änderung zurückgestellt: keine IPv4-Adresse"));
+        return;
+    }
     // A failed notification is tried again until one completes, even for an unchanged address.
     if (m_view.currentAddress() != m_view.previousAddress() || ipv6Changed ||
         m_view.notificationPending())

@@ -85,4 +85,5 @@ private:
     bool m_running = false;
     QString m_knownAddress; // the last address a check found
     QString m_knownIpv6;    // the same for IPv6
+    QString m_waitingIpv6;  // an IPv6 change logged as waiting for an IPv4 address
 };

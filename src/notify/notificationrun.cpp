@@ -20,13 +20,40 @@ bool holdsControlCharacter(const QString &text)
 } // namespace
 
 NotificationRun::NotificationRun(NotificationView &view, ChannelFactory channels, QString appPath,
-                                 const Clock &clock, AnsiCodec codec)
-    : m_view(view), m_channels(std::move(channels)), m_appPath(std::move(appPath)), m_clock(clock),
-      m_codec(std::move(codec))
+                                 QString pendingPath, const Clock &clock, AnsiCodec codec)
+    : m_view(view), m_channels(std::move(channels)), m_appPath(std::move(appPath)),
+      m_pendingPath(std::move(pendingPath)), m_clock(clock), m_codec(std::move(codec))
 {}
+
+void NotificationRun::restorePending()
+{
+    if (const std::optional<PendingNotice> notice = readPendingNotice(m_pendingPath)) {
+        m_notice = *notice;
+        m_pendingFailure = true;
+    }
+}
+
+void NotificationRun::close()
+{
+    m_closed = true;
+    m_queued = false;
+    // A run in progress delivers nothing more: what it has not delivered is pending.
+    m_pendingFailure = m_pendingFailure || m_running;
+    if (m_pendingFailure)
+        writePendingNotice(m_pendingPath, m_notice);
+}
+
+std::optional<PendingNotice> NotificationRun::unfinishedNotice() const
+{
+    if (m_running || m_pendingFailure)
+        return m_notice;
+    return std::nullopt;
+}
 
 void NotificationRun::execute(std::function<void()> onCompleted, NotificationTrigger trigger)
 {
+    if (m_closed)
+        throw SilentAbort();
     if (m_running) {
         m_queued = true;
         m_queuedByUser = m_queuedByUser || trigger == NotificationTrigger::User;
@@ -86,7 +113,7 @@ bool NotificationRun::retryDue() const
     const QDateTime now = m_clock.now();
     bool held = false;
     for (const std::unique_ptr<NotificationChannel> &channel : m_channels(m_view.settings())) {
-        if (!channel->enabled() || !m_undelivered.contains(channel->name()))
+        if (!channel->enabled() || !m_notice.undelivered.contains(channel->name()))
             continue;
         if (channel->retryAllowed(now))
             return true;
@@ -105,61 +132,90 @@ void NotificationRun::runOnce(NotificationTrigger trigger)
     try {
         deliver(address, trigger);
     } catch (const AppError &error) {
+        if (m_closed)
+            throw SilentAbort();
         m_pendingFailure = true;
-        m_failedAddress = address;
         // A server's reply may span lines; each would look like a line of the log book's own.
         m_view.appendLog(QStringLiteral(" Benachrichtigung fehlgeschlagen: ") +
                          asOneLine(error.message()));
+        keepPending();
         throw;
     }
+    // A channel held for now stays pending without failing the run.
+    m_pendingFailure = !m_notice.undelivered.isEmpty();
+    keepPending();
     // Delivered: a log book that cannot be saved must not send the notice again.
-    m_pendingFailure = false;
     m_view.saveLog();
+}
+
+// The notice on disk as long as a channel lacks it, so that a crash or a restart loses nothing.
+// The delivery's own outcome matters more than this file: its failure is only reported.
+void NotificationRun::keepPending()
+{
+    try {
+        if (m_pendingFailure)
+            writePendingNotice(m_pendingPath, m_notice);
+        else
+            removePendingNotice(m_pendingPath);
+    } catch (...) {
+        reportDiscardedError("offene Benachrichtigung");
+    }
 }
 
 void NotificationRun::deliver(const QString &address, NotificationTrigger trigger)
 {
+    const QString ipv6 = m_view.settings().ipv6 ? m_view.currentIpv6() : QString();
     // "seit:" is when the address changed: a retry of a failed run for it keeps that time.
-    const bool retry = m_pendingFailure && address == m_failedAddress;
+    const bool retry = m_pendingFailure && address == m_notice.address && ipv6 == m_notice.ipv6;
     // A check's retry leaves out what the failed run delivered: a web call that keeps failing
     // must not bring the e-mail again at every check. The user's request delivers everything.
     const bool onlyUndelivered = retry && trigger == NotificationTrigger::Check;
+    const QDateTime now = m_clock.now();
     ChannelList channels = m_channels(m_view.settings());
     std::erase_if(channels, [&](const std::unique_ptr<NotificationChannel> &channel) {
-        return !channel->enabled() || (onlyUndelivered && !m_undelivered.contains(channel->name()));
+        return !channel->enabled() ||
+               (onlyUndelivered && !m_notice.undelivered.contains(channel->name()));
     });
-    m_undelivered.clear();
-    for (const std::unique_ptr<NotificationChannel> &channel : channels)
-        m_undelivered << channel->name();
     // A retry announces the change the failed run was about.
-    m_failedPrevious = retry ? m_failedPrevious : m_view.previousAddress();
-    const QString ipv6 = m_view.settings().ipv6 ? m_view.currentIpv6() : QString();
-    m_failedPreviousIpv6 = retry ? m_failedPreviousIpv6 : m_view.previousIpv6();
-
+    if (!retry)
+        m_notice = {address, ipv6, m_view.previousAddress(), m_view.previousIpv6(), {}};
+    m_notice.undelivered.clear();
+    for (const std::unique_ptr<NotificationChannel> &channel : channels)
+        m_notice.undelivered << channel->name();
     // A line break would become a header line of the e-mail or a command to the FTP server.
     if (holdsControlCharacter(address) || holdsControlCharacter(ipv6))
         throw AppError(QStringLiteral("Die IP-Adresse enthält Steuerzeichen und wird nicht "
                                       "weitergegeben."));
+    // A channel held for now stays undelivered; its failure is in the log book once, from the
+    // run that was held.
+    if (onlyUndelivered)
+        std::erase_if(channels, [&now](const std::unique_ptr<NotificationChannel> &channel) {
+            return !channel->retryAllowed(now);
+        });
+
     Notice notice;
     notice.address = address;
     notice.addressFile = addressFilePath();
-    notice.time = m_clock.now();
-    notice.previousAddress = m_failedPrevious;
+    notice.time = now;
+    notice.previousAddress = m_notice.previous;
     notice.requestedByUser = trigger == NotificationTrigger::User;
     m_view.setPreviousAddress(address);
-    if (!retry)
+    if (!retry || notice.requestedByUser)
         m_view.setSince(LogBook::timeStamp(notice.time));
     writeAddressFile(addressFilePath(), address);
     if (!ipv6.isEmpty()) {
         notice.ipv6Address = ipv6;
         notice.ipv6File = ipv6FilePath();
-        notice.previousIpv6Address = m_failedPreviousIpv6;
+        notice.previousIpv6Address = m_notice.previousIpv6;
         m_view.setPreviousIpv6(ipv6);
         writeAddressFile(ipv6FilePath(), ipv6);
     }
     for (const std::unique_ptr<NotificationChannel> &channel : channels) {
         channel->deliver(notice);
-        m_undelivered.removeOne(channel->name());
+        // Closed meanwhile: the answer came in after the log book's last line was written.
+        if (m_closed)
+            throw SilentAbort();
+        m_notice.undelivered.removeOne(channel->name());
         m_view.appendLog(channel->deliveredLine());
     }
 }

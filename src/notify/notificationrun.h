@@ -3,11 +3,13 @@
 #include "core/ansicodec.h"
 #include "core/clock.h"
 #include "notify/notificationchannel.h"
+#include "notify/pendingnotice.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The program's state and services that the notification run reads and writes.
@@ -44,46 +46,64 @@ enum class NotificationTrigger
 class NotificationRun
 {
 public:
+    // pendingPath is the file that keeps a notice not every channel received across the
+    // program's runs.
     NotificationRun(NotificationView &view, ChannelFactory channels, QString appPath,
-                    const Clock &clock = Clock::system(), AnsiCodec codec = AnsiCodec());
+                    QString pendingPath, const Clock &clock = Clock::system(),
+                    AnsiCodec codec = AnsiCodec());
 
     // Runs now, or right after the run in progress (at most one waits). Throws SilentAbort for
     // an address shorter than 8 characters, AppError when a step fails. onCompleted is called
     // when the run that serves this request has completed all its steps: before execute returns,
     // or later for a request that waited; never for a run that failed. A check's run for the
-    // address of a failed run delivers only what that run left undelivered.
+    // notice of a failed run (both addresses the same) delivers only what that run left
+    // undelivered, and leaves out a channel that is held for now; any other notice goes to every
+    // channel.
     void execute(std::function<void()> onCompleted = {},
                  NotificationTrigger trigger = NotificationTrigger::Check);
 
-    // A run failed after its guard and no run has completed since.
+    // Takes over the notice that an earlier run of the program left undelivered. Throws
+    // AppError when its file cannot be read.
+    void restorePending();
+    // The program closes: a run in progress delivers no further channel and writes nothing, and
+    // its notice is kept for the next start. Throws AppError when it cannot be kept.
+    void close();
+
+    // A run failed after its guard, left a held channel out or was closed, and no run has
+    // completed since.
     bool hasPendingFailure() const { return m_pendingFailure; }
     // A failed run is pending and one of the channels it left undelivered may be tried again
     // now: the next check must notify even though the address did not change.
     bool retryDue() const;
+    // The notice of a run in progress or of a failed one; none when every run completed.
+    std::optional<PendingNotice> unfinishedNotice() const;
 
     QString addressFilePath() const { return m_appPath + QStringLiteral("IP.txt"); }
     QString ipv6FilePath() const { return m_appPath + QStringLiteral("IPv6.txt"); }
+    const QString &pendingFilePath() const { return m_pendingPath; }
 
 private:
     void runOnce(NotificationTrigger trigger);
     void deliver(const QString &address, NotificationTrigger trigger);
     void writeAddressFile(const QString &path, const QString &address) const;
+    void keepPending();
     void finish();
     void runQueued();
 
     NotificationView &m_view;
     ChannelFactory m_channels;
     QString m_appPath;
+    QString m_pendingPath;
     const Clock &m_clock;
     AnsiCodec m_codec;
     bool m_running = false;
+    bool m_closed = false;
     bool m_queued = false;
     bool m_queuedByUser = false;
     bool m_pendingFailure = false;
-    QString m_failedAddress;
-    QString m_failedPrevious; // the previous address as the failed run saw it
-    QString m_failedPreviousIpv6;
-    QStringList m_undelivered; // names of the channels the failed run did not deliver
+    // The notice of the run in progress or the last one; its undelivered channels are those a
+    // failed run did not deliver.
+    PendingNotice m_notice;
     std::vector<std::function<void()>> m_queuedCompletions;
     // Owns the queued run's pending call, so that it dies with this run.
     QObject m_queuedRunContext;

@@ -8,6 +8,7 @@
 #include "notify/webcallchannel.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 Session::Session(QString appPath, QString dataPath, ConnectionState &connection,
                  IpLookupService &lookup, ChannelFactory channels, const Clock &clock)
@@ -24,12 +25,13 @@ Session::Session(QString appPath, QString dataPath, ConnectionState &connection,
               ? std::move(channels)
               : [this](
                     const Settings &settings) { return standardChannels(settings, m_webCallHold); },
-          m_filesPath, clock)
+          m_filesPath, m_dataPath + QStringLiteral("QuilmIP-Benachrichtigung.ini"), clock)
 {
     // A kill during a save leaves its temporary file behind; this is the only copy of the
     // program for this user, so none of them is being written now.
     for (const QString &written : {m_logBook.filePath(), m_notificationRun.addressFilePath(),
-                                   m_notificationRun.ipv6FilePath(), m_settingsIni.path()})
+                                   m_notificationRun.ipv6FilePath(), m_settingsIni.path(),
+                                   m_notificationRun.pendingFilePath()})
         removeStaleTempFiles(written);
     // Only the file; its table comes with the start.
     CreateAccessDatabase(m_database.filePath());
@@ -71,8 +73,18 @@ void Session::start()
 {
     // A failing step is reported, but must not keep the deferred start from running.
     reportErrors([this] { m_database.bootstrap(); });
+    // Closed while the error waited for the user: nothing more starts.
+    if (m_closed)
+        return;
     Settings loaded = loadSettings(m_settingsIni);
-    takeOverLegacyIni(m_filesPath, m_dataPath, loaded);
+    const QString legacyIni = takeOverLegacyIni(m_filesPath, m_dataPath, loaded);
+    // The older file goes only once the settings file holds what it gave.
+    if (!legacyIni.isEmpty())
+        reportErrors([this, &loaded, &legacyIni] {
+            saveSettings(m_settingsIni, loaded);
+            QFile::remove(legacyIni);
+        });
+    reportErrors([this] { m_notificationRun.restorePending(); });
     m_settings = loaded;
     m_settingsLoaded = true;
     m_address.previous = loaded.oldIP;
@@ -81,7 +93,8 @@ void Session::start()
     m_address.previousIpv6 = loaded.oldIPv6;
     emit addressChanged(m_address);
     emit settingsLoaded(loaded);
-    m_timer1.start();
+    if (!m_closed)
+        m_timer1.start();
 }
 
 void Session::deferredStart()
@@ -132,18 +145,27 @@ void Session::savePrefColor(int value)
 
 void Session::close()
 {
+    m_timer1.stop();
     m_timer2.stop();
     // Each step on its own, so that one failing step does not lose the others' data.
+    std::optional<PendingNotice> unfinished;
+    try {
+        unfinished = m_notificationRun.unfinishedNotice();
+        m_notificationRun.close();
+    } catch (...) {
+        reportDiscardedError("offene Benachrichtigung beim Beenden");
+    }
     try {
         // Before the settings were read, saving would put the defaults over them.
         if (m_settingsLoaded) {
             Settings toSave = m_settings;
-            // The address current at close; when none is known (closed before the first check,
-            // or the last lookup failed), the stored one must not be lost to an empty text.
-            toSave.oldIP = m_address.current.isEmpty() ? m_address.previous : m_address.current;
+            // The addresses last notified, which the next start compares with: a change that
+            // not every channel received counts as not notified.
+            toSave.oldIP = unfinished ? unfinished->previous : m_address.previous;
+            toSave.oldIPv6 = unfinished ? unfinished->previousIpv6 : m_address.previousIpv6;
+            toSave.currentIP = m_address.current;
+            toSave.currentIPv6 = m_address.currentIpv6;
             toSave.letzteAenderung = m_address.since;
-            toSave.oldIPv6 =
-                m_address.currentIpv6.isEmpty() ? m_address.previousIpv6 : m_address.currentIpv6;
             saveSettings(m_settingsIni, toSave);
         }
     } catch (...) {
@@ -155,6 +177,8 @@ void Session::close()
     } catch (...) {
         reportDiscardedError("Logbuch beim Beenden");
     }
+    // A check or run still waiting for its answer must not write after the last line.
+    m_closed = true;
 }
 
 void Session::setCurrentAddress(const QString &address)
@@ -207,12 +231,14 @@ void Session::setTrayTip(const QString &tip)
 
 void Session::appendLog(const QString &text)
 {
-    m_logBook.append(text);
+    if (!m_closed)
+        m_logBook.append(text);
 }
 
 void Session::saveLog()
 {
-    m_logBook.save();
+    if (!m_closed)
+        m_logBook.save();
 }
 
 void Session::runNotification(std::function<void()> onCompleted)

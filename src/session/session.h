@@ -20,7 +20,7 @@ class ConnectionState;
 struct AddressState
 {
     QString current;      // lblIPAdresse: what the last check found, empty when it found none
-    QString previous;     // lblvorherigeIP: the last address notified, or stored at the last close
+    QString previous;     // lblvorherigeIP: the last address notified
     QString since;        // lblseit: when that address was notified
     QString source;       // the page that gave the current address, empty when none did
     QString failure;      // when none did: why the page asked last gave none
@@ -152,5 +152,6 @@ private:
     QTimer m_timer2;
     Settings m_settings;
     bool m_settingsLoaded = false;
+    bool m_closed = false;
     AddressState m_address;
 };

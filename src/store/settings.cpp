@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <pwd.h>
@@ -55,6 +56,8 @@ struct Range
     qint32 low = std::numeric_limits<qint32>::min();
     qint32 high = std::numeric_limits<qint32>::max();
     bool unknownIsKept = false;
+    // A number beyond an end reads as that end, as a spin box shows it.
+    bool clamped = false;
 };
 
 struct Key
@@ -73,7 +76,12 @@ constexpr Range portRange{1, 65535};
 const Key keyTable[] = {
     {"Einstellungen", "minimieren", &Settings::minimieren},
     {"Einstellungen", "InformOnStart", &Settings::informOnStart},
-    {"Einstellungen", "Interval", &Settings::interval},
+    {"Einstellungen",
+     "Interval",
+     &Settings::interval,
+     Form::Plain,
+     Use::LoadAndSave,
+     {1, 59, false, true}},
     {"Einstellungen", "OldIP", &Settings::oldIP},
     {"Einstellungen", "Lookup", &Settings::lookupServices, Form::Words, Use::LoadAndSaveWhenChosen},
     {"Einstellungen", "Hinweis", &Settings::hinweis},
@@ -99,9 +107,9 @@ const Key keyTable[] = {
     {"FTP", "Target", &Settings::ftpTarget},
     {"FTP", "Port", &Settings::ftpPort, Form::Plain, Use::LoadAndSave, portRange},
     {"FTP", "Security", &Settings::ftpSecurity, Form::Plain, Use::LoadAndSave, {0, 1, true}},
-    {"IP", "aktuelleIP", &Settings::oldIP, Form::Plain, Use::SaveOnly},
+    {"IP", "aktuelleIP", &Settings::currentIP, Form::Plain, Use::SaveOnly},
     {"IP", "letzteAenderung", &Settings::letzteAenderung},
-    {"IP", "aktuelleIPv6", &Settings::oldIPv6, Form::Plain, Use::SaveOnlyWhenChosen},
+    {"IP", "aktuelleIPv6", &Settings::currentIPv6, Form::Plain, Use::SaveOnlyWhenChosen},
     {"PS", "Server", &Settings::proxyServer},
     {"PS", "User", &Settings::proxyUser},
     {"PS", "PPP", &Settings::proxyPassword},
@@ -190,6 +198,8 @@ qint32 readNumber(const IniDocument &ini, const QString &section, const QString 
     const bool isNumber = value == ini.ReadInteger(section, name, 1);
     if (isNumber && value >= range.low && value <= range.high)
         return value;
+    if (isNumber && range.clamped)
+        return std::clamp(value, range.low, range.high);
     // A missing or empty value is the default; any other text a choice we do not know.
     if (range.unknownIsKept && !ini.ReadString(section, name, QString()).trimmed().isEmpty())
         return UnknownChoice;
@@ -231,11 +241,12 @@ template <typename T> bool isDefault(const T &value, const T &fallback, [[maybe_
         return value == fallback;
 }
 
-// Every key from Einstellungen/minimieren to WEB/Password but EMAIL/Name. Throws AppError at a
-// value the file cannot hold; the keys after it stay unwritten.
-void writeKeys(IniDocument &ini, const Settings &settings)
+// Every key from Einstellungen/minimieren to WEB/Password but EMAIL/Name. A value the file
+// cannot hold keeps what the file had; the messages say which, and every other key is written.
+QStringList writeKeys(IniDocument &ini, const Settings &settings)
 {
     const Settings defaults;
+    QStringList refused;
     for (const Key &key : keyTable) {
         if (key.use == Use::LoadOnly)
             continue;
@@ -255,13 +266,18 @@ void writeKeys(IniDocument &ini, const Settings &settings)
                     if (!(key.range.unknownIsKept && value == UnknownChoice))
                         ini.WriteInteger(section, name, value);
                 } else {
-                    // Quoted where needed, so that blanks and quotes at the ends read back.
-                    ini.WriteString(section, name,
-                                    IniFile::quotedWhereNeeded(storedText(value, key.form)));
+                    try {
+                        // Quoted where needed, so that blanks and quotes at the ends read back.
+                        ini.WriteString(section, name,
+                                        IniFile::quotedWhereNeeded(storedText(value, key.form)));
+                    } catch (const AppError &error) {
+                        refused << error.message();
+                    }
                 }
             },
             key.member);
     }
+    return refused;
 }
 
 // $HOME, or where it is unset or relative, the home folder the user database names.
@@ -382,23 +398,24 @@ void savePrefColor(IniFile &ini, qint32 colour)
 
 void saveSettings(IniFile &ini, const Settings &settings)
 {
+    Settings toWrite = settings;
+    if (toWrite.currentIP.isEmpty())
+        toWrite.currentIP = toWrite.oldIP;
+    if (toWrite.currentIPv6.isEmpty())
+        toWrite.currentIPv6 = toWrite.oldIPv6;
     IniDocument file = ini.readForUpdate();
-    try {
-        writeKeys(file, settings);
-    } catch (const AppError &) {
-        // The keys before the refused one are written all the same, as one write each would.
-        ini.write(file);
-        throw;
-    }
+    const QStringList refused = writeKeys(file, toWrite);
     ini.write(file);
+    if (!refused.isEmpty())
+        throw AppError(refused.join(u'\n'));
 }
 
-void takeOverLegacyIni(const QString &filesPath, const QString &dataPath, Settings &settings)
+QString takeOverLegacyIni(const QString &filesPath, const QString &dataPath, Settings &settings)
 {
     const QString legacyPath = filesPath + QStringLiteral("QuilmIP.ini");
     if (!QFileInfo(legacyPath).isFile() || isSameFile(legacyPath, settingsIniPath(dataPath)))
-        return;
+        return {};
     const IniFile LegacyIni(legacyPath);
     readKeys(LegacyIni.read(), settings, false);
-    QFile::remove(legacyPath);
+    return legacyPath;
 }

@@ -35,9 +35,9 @@ struct Settings
 
     bool minimieren = false;    // Einstellungen/minimieren: CheckBox1
     bool informOnStart = false; // Einstellungen/InformOnStart: CheckBox2
-    qint32 interval = 3;        // Einstellungen/Interval: AdvSpinEdit1, which brings it into 1..59
-    // Einstellungen/OldIP. Loaded for the caption of lblvorherigeIP; saved from the caption of
-    // lblIPAdresse (the address current at close), which also goes to IP/aktuelleIP.
+    qint32 interval = 3;        // Einstellungen/Interval: AdvSpinEdit1, brought into 1..59
+    // Einstellungen/OldIP: the address last notified, which a check compares with; the caption
+    // of lblvorherigeIP.
     QString oldIP;
     // Einstellungen/Lookup: edtLookupServices, one address a line; in the file on one line,
     // separated by blanks. Missing: the build's list; present and empty: none.
@@ -46,8 +46,12 @@ struct Settings
     bool ipv6 = false;   // Einstellungen/IPv6: chkIPv6, the IPv6 address is watched as well
     // Einstellungen/LookupV6: edtLookupServicesV6, as Lookup; missing: the build's IPv6 list.
     QString lookupServicesV6;
-    // Einstellungen/OldIPv6, as OldIP for the IPv6 address; also saved to IP/aktuelleIPv6.
+    // Einstellungen/OldIPv6, as OldIP for the IPv6 address.
     QString oldIPv6;
+    // IP/aktuelleIP and IP/aktuelleIPv6: the address current at close, saved only; empty when
+    // none is known, which saves OldIP's (OldIPv6's) there.
+    QString currentIP;
+    QString currentIPv6;
 
     bool emailActive = false; // EMAIL/active: CheckBox3
     QString emailName;        // EMAIL/Name: edtemailName; loaded, never saved
@@ -100,12 +104,13 @@ void savePrefColor(IniFile &ini, qint32 colour);
 // Writes the keys in table order (all but PrefColor and EMAIL/Name; Einstellungen/Lookup and
 // LookupV6 only when the file has them or the list differs from the build's), the passwords
 // scrambled with CoderKey, with one read and one write of the file. Throws AppError when the file
-// cannot be written, and at a value the file cannot hold (CR, LF, NUL), after the keys before it
-// are written; the keys after it stay unwritten.
+// cannot be written, and after the write when a value could not be held (CR, LF, NUL): that key
+// keeps what the file had, every other key is written.
 void saveSettings(IniFile &ini, const Settings &settings);
 
 // Reads an older filesPath + "QuilmIP.ini" over settings (without PrefColor, the passwords as
-// stored, as the older versions kept them plain) and deletes it; a failed deletion is ignored.
-// Skipped when that name is the settings file itself (the data folder is the program folder on
-// a file system that ignores letter case): its passwords are scrambled and it must stay.
-void takeOverLegacyIni(const QString &filesPath, const QString &dataPath, Settings &settings);
+// stored, as the older versions kept them plain) and returns its path, to be deleted once the
+// settings file holds what it gave; empty when there is none. Skipped when that name is the
+// settings file itself (the data folder is the program folder on a file system that ignores
+// letter case): its passwords are scrambled and it must stay.
+QString takeOverLegacyIni(const QString &filesPath, const QString &dataPath, Settings &settings);
