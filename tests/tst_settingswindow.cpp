@@ -170,7 +170,8 @@ void TestSettingsWindow::fieldsComeBackAfterClose()
     for (auto it = fields.cbegin(); it != fields.cend(); ++it)
         QVERIFY2(fieldValue(p, it.key()) == it.value(),
                  qPrintable(it.key() + QStringLiteral(": ") + fieldValue(p, it.key()).toString()));
-    QCOMPARE(p.field<QLabel>("lblvorherigeIP")->text(), QStringLiteral("203.0.113.7"));
+    // The address found was never notified: the next start compares with the one before it.
+    QVERIFY(p.field<QLabel>("lblvorherigeIP")->text().isEmpty());
 }
 
 // WEB/Template stores the entry's position, WEB/ContentType its text.

@@ -178,7 +178,9 @@ void TestStartup::closeWhileHiddenSavesOnce()
 void TestStartup::closeWithoutAddressKeepsStoredAddress_data()
 {
     QTest::addColumn<QString>("found");
-    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("current"); // IP/aktuelleIP
+    // A change found by the start's check but not yet notified keeps OldIP, which the next start
+    // compares with.
     QTest::newRow("address found")
         << QStringLiteral("203.0.113.9") << QStringLiteral("203.0.113.9");
     QTest::newRow("lookup failed") << QString() << QStringLiteral("198.51.100.4");
@@ -187,7 +189,7 @@ void TestStartup::closeWithoutAddressKeepsStoredAddress_data()
 void TestStartup::closeWithoutAddressKeepsStoredAddress()
 {
     QFETCH(QString, found);
-    QFETCH(QString, stored);
+    QFETCH(QString, current);
     WindowFixture p;
     IniFile(settingsIniPath(p.dataPath()))
         .WriteString(QStringLiteral("Einstellungen"), QStringLiteral("OldIP"),
@@ -198,7 +200,9 @@ void TestStartup::closeWithoutAddressKeepsStoredAddress()
     p.window->close();
     const IniFile ini(settingsIniPath(p.dataPath()));
     QCOMPARE(ini.ReadString(QStringLiteral("Einstellungen"), QStringLiteral("OldIP"), QString()),
-             stored);
+             QStringLiteral("198.51.100.4"));
+    QCOMPARE(ini.ReadString(QStringLiteral("IP"), QStringLiteral("aktuelleIP"), QString()),
+             current);
 }
 
 // A kill during a save leaves a hidden temporary file; the next start removes it.

@@ -222,9 +222,10 @@ void TestStoreE2e::laterStartsKeepValuesAndRecord()
     QVERIFY(runAndTerminate(program));
     page.stop();
     const QByteArray current = InterfaceConnectionState().isConnected() ? "127.0.0.1" : "";
+    // OldIP is the address last notified, which this run did not change.
     QByteArray expected = edited;
-    expected.replace("OldIP=198.51.100.4\r\n", "OldIP=" + current + "\r\n");
-    expected.replace("aktuelleIP=" + address.toLatin1() + "\r\n", "aktuelleIP=" + current + "\r\n");
+    expected.replace("aktuelleIP=" + address.toLatin1() + "\r\n",
+                     "aktuelleIP=" + (current.isEmpty() ? "198.51.100.4" : current) + "\r\n");
     QCOMPARE(readBytes(settingsFile(program)), expected);
     QCOMPARE(onlyRecordId(databaseFile(program)), firstId);
 
@@ -241,10 +242,11 @@ void TestStoreE2e::olderSettingsFileIsTakenOver()
     const QString legacy = program.programFile(QStringLiteral("QuilmIP.ini"));
     writeBytes(legacy, "[EMAIL]\r\nPassword=Klartext 7\r\n[FTP]\r\nUser=alt\r\n");
     QVERIFY(program.start());
+    // The older file goes once the settings file holds what it gave.
     QTRY_VERIFY(!QFile::exists(legacy));
-    QTest::qWait(1000);
-    // The values taken over reach the file only at close.
-    QCOMPARE(readBytes(settingsFile(program)), QByteArray("[QuilmIP]\r\nPrefColor=8388608\r\n"));
+    QCOMPARE(
+        iniValue(readBytes(settingsFile(program)), QStringLiteral("FTP"), QStringLiteral("User")),
+        QStringLiteral("alt"));
 
     program.sendSignal(SIGTERM);
     QVERIFY(program.waitForExit());
