@@ -7,7 +7,7 @@ build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6sql6-sqlite 
 # CPack's DEB generator with dependencies from the binary, and the validators of its files.
 package_packages=(dpkg-dev file desktop-file-utils appstream)
 # A real display with a tray for the desktop notice and the screenshots.
-display_packages=(xvfb xauth trayer)
+display_packages=(xvfb xauth trayer x11-utils)
 # clang builds the fuzz targets; libFuzzer and the sanitizer runtimes come with libclang-rt-14-dev
 # (only recommended by clang), llvm-14 symbolizes their reports.
 fuzz_packages=(clang libclang-rt-14-dev llvm-14)

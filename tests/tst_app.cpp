@@ -3,8 +3,10 @@
 #include "monitor/connectionstate.h"
 #include "support/localservers.h"
 #include "support/programrun.h"
+#include "support/skiporfail.h"
 #include "support/testfiles.h"
 #include "support/testpaths.h"
+#include "support/virtualscreen.h"
 #include "ui/singleinstance.h"
 
 #include <QTcpServer>
@@ -40,6 +42,7 @@ private slots:
     void fifoInPlaceOfAFileDoesNotFreeze_data();
     void fifoInPlaceOfAFileDoesNotFreeze();
     void closedBeforeDeferredStartKeepsLogBook();
+    void signalDuringStartErrorBoxEndsTheProgram();
     void secondCopyEndsWithMessage();
     void lockOfKilledCopyDoesNotBlock();
     void copiesOfDifferentUsersRunSideBySide();
@@ -224,6 +227,33 @@ void TestApp::closedBeforeDeferredStartKeepsLogBook()
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.first(), QStringLiteral("01.01.26 10:00:00 Programmstart"));
     QVERIFY(lines.last().endsWith(QStringLiteral(" Programm wurde beendet")));
+}
+
+// On a real display an error of the start waits in a box before the main loop runs: a SIGTERM
+// then must still end the program, with the log book saved, and not leave it waiting for good.
+void TestApp::signalDuringStartErrorBoxEndsTheProgram()
+{
+    VirtualScreen screen;
+    QString why;
+    if (!screen.start(why))
+        QUILMIP_SKIP_OR_FAIL(qPrintable(why));
+    ProgramRun program;
+    program.setDisplay(screen.name());
+    // A database file of another program: the start reports it in the standard error box.
+    QByteArray foreign = QByteArray("\x00\x01\x00\x00Standard Jet DB", 19);
+    foreign.append(4096 - foreign.size(), '\0');
+    writeBytes(program.programFile(QStringLiteral("quilmip.mdb")), foreign);
+    QVERIFY(program.start());
+    // The main window and the box, both titled with the program's name.
+    QTRY_VERIFY_WITH_TIMEOUT(screen.mappedWindowNames().count(QStringLiteral("QuilmIP")) >= 2,
+                             15000);
+
+    program.sendSignal(SIGTERM);
+    QVERIFY2(program.waitForExit(), "the program still waits after SIGTERM");
+    QCOMPARE(program.exitCode(), 0);
+    const QStringList lines = program.logLines();
+    QVERIFY2(!lines.isEmpty() && lines.last().endsWith(QStringLiteral(" Programm wurde beendet")),
+             qPrintable(lines.join(u'\n')));
 }
 
 void TestApp::secondCopyEndsWithMessage()

@@ -80,6 +80,11 @@ bool ProgramRun::start()
     for (const char *name :
          {"DISPLAY", "WAYLAND_DISPLAY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
         env.remove(QLatin1String(name));
+    if (!m_display.isEmpty()) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    }
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(programFolder());
     if (m_runAsUser.isEmpty()) {

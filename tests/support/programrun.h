@@ -28,6 +28,9 @@ public:
     // cannot be set up.
     bool makeProgramFolderReadOnly(QString &why);
 
+    // Runs the program on that X display (":N") instead of the offscreen platform.
+    void setDisplay(const QString &display) { m_display = display; }
+
     bool start();
     void sendSignal(int signalNumber);
     qint64 processId() const { return m_process.processId(); }
@@ -55,4 +58,5 @@ private:
     QByteArray m_stderr;
     QString m_runAsUser; // empty: the test's own user
     QString m_programName = QStringLiteral("quilmip");
+    QString m_display; // empty: offscreen
 };
