@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,6 +36,12 @@ QString logText(const QStringList &lines)
     for (const QString &line : lines)
         text += expand(line) + u'\n';
     return text;
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 QString timeText(qint64 seconds)
@@ -380,31 +387,43 @@ void TestHistory::cacheReadsOnlyAppendedLines()
 void TestHistory::cacheRebuiltAfterRewrite_data()
 {
     QTest::addColumn<QString>("rewritten");
+    QTest::addColumn<bool>("inPlace");
     const QString log = longLog(1000);
     // The same length, other lines.
-    QTest::newRow("every line") << QString(log).replace("IP: 10.0.", "IP: 10.9.");
+    QTest::newRow("every line") << QString(log).replace("IP: 10.0.", "IP: 10.9.") << false;
     // Only in the middle, as after an edit in the memo: start and end as before.
     const qsizetype middle = log.indexOf("IP: 10.0.10.1");
     QTest::newRow("one line in the middle")
-        << QString(log).replace(middle, 13, QStringLiteral("IP: 10.9.10.1"));
+        << QString(log).replace(middle, 13, QStringLiteral("IP: 10.9.10.1")) << false;
     // Cleared and begun anew: shorter than what was read.
-    QTest::newRow("cleared") << logText({"10:00:00 IP: 10.9.0.1"});
+    QTest::newRow("cleared") << logText({"10:00:00 IP: 10.9.0.1"}) << false;
+    // The same file and length, the same start: only the bytes before the end read tell.
+    const qsizetype last = log.lastIndexOf("IP: 10.0.19.1");
+    QTest::newRow("the last line, in place")
+        << QString(log).replace(last, 13, QStringLiteral("IP: 10.9.19.1")) << true;
 }
 
 void TestHistory::cacheRebuiltAfterRewrite()
 {
     QFETCH(QString, rewritten);
+    QFETCH(bool, inPlace);
     QFile::remove(cachePath());
     writeBytes(logPath(), encoded(longLog(1000), LogEncoding::Ansi));
     HistoryReader reader(logPath(), cachePath());
     const std::atomic_bool cancel = false;
     QVERIFY(reader.read(cancel));
 
-    // Written anew beside it and renamed over it, as the log book does.
-    const QString newFile = logPath() + ".new";
-    writeBytes(newFile, encoded(rewritten, LogEncoding::Ansi));
-    QVERIFY(::rename(QFile::encodeName(newFile).constData(),
-                     QFile::encodeName(logPath()).constData()) == 0);
+    const ino_t inode = inodeOf(logPath());
+    if (inPlace) {
+        writeBytes(logPath(), encoded(rewritten, LogEncoding::Ansi));
+    } else {
+        // Written anew beside it and renamed over it, as the log book does.
+        const QString newFile = logPath() + ".new";
+        writeBytes(newFile, encoded(rewritten, LogEncoding::Ansi));
+        QVERIFY(::rename(QFile::encodeName(newFile).constData(),
+                         QFile::encodeName(logPath()).constData()) == 0);
+    }
+    QCOMPARE(inodeOf(logPath()) == inode, inPlace);
     const std::optional<History> again = reader.read(cancel);
     QVERIFY(again);
     QCOMPARE(reader.bytesRead(), QFileInfo(logPath()).size());
