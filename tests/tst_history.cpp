@@ -3,6 +3,8 @@
 #include "log/historyreader.h"
 #include "log/logbook.h"
 #include "log/logfile.h"
+#include "notify/notificationchannel.h"
+#include "notify/webcallhold.h"
 #include "support/testfiles.h"
 
 #include <QFileInfo>
@@ -112,6 +114,7 @@ private slots:
     void ownStampsReadBack();
     void timeline_data();
     void timeline();
+    void deliveredLinesAreDoneMarks();
     void summary();
     void encodings_data();
     void encodings();
@@ -278,6 +281,17 @@ void TestHistory::timeline()
     QFETCH(QStringList, lines);
     QFETCH(QStringList, expected);
     QCOMPARE(describe(build(lines)), expected);
+}
+
+// Whatever channel a run has, its line shows as a notification done.
+void TestHistory::deliveredLinesAreDoneMarks()
+{
+    WebCallHold hold;
+    for (const std::unique_ptr<NotificationChannel> &channel : standardChannels(Settings(), hold)) {
+        const QString line = expand("10:00:01") + channel->deliveredLine();
+        const History history = build({"10:00:00 IP: 1.2.3.4", line});
+        QCOMPARE(history.marks, (QList<HistoryMark>{{history.last, false, line}}));
+    }
 }
 
 void TestHistory::summary()

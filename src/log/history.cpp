@@ -1,19 +1,12 @@
 #include "log/history.h"
 
+#include "log/logphrases.h"
+
 #include <QDataStream>
 #include <QIODevice>
 #include <algorithm>
 
 namespace {
-
-constexpr QStringView programStart = u" Programmstart";
-constexpr QStringView programEnd = u" Programm wurde beendet";
-constexpr QStringView noConnection = u" keine Internetverbindung gefunden";
-constexpr QStringView ipv4Prefix = u" IP: ";
-constexpr QStringView ipv6Prefix = u" IPv6: ";
-constexpr QStringView failedPrefix = u" Benachrichtigung fehlgeschlagen";
-// The lines a notification channel writes when it delivered.
-constexpr QStringView deliveredLines[] = {u" FTP-Upload ok", u" Email gesendet", u" Web-Aufruf ok"};
 
 int laneIndex(HistoryLane lane)
 {
@@ -141,33 +134,35 @@ void HistoryBuilder::addLine(QStringView line)
     const qint64 at = m_seenStamp ? std::max(stamp->seconds, m_closed.last) : stamp->seconds;
     const QStringView text = line.sliced(stamp->textStart);
 
-    if (text == programStart && m_running) {
+    if (text == LogPhrase::programStart && m_running) {
         // The run before ended without its closing line: it ended with its last line.
         programEnded(m_closed.last);
     }
-    if (text == programEnd) {
+    if (text == LogPhrase::programEnd) {
         programEnded(at);
     } else {
         if (!m_running && m_gapOpen)
             closeGap(at);
         m_running = true;
-        if (text.startsWith(ipv4Prefix)) {
+        if (text.startsWith(LogPhrase::ipv4Address)) {
             // A check without IPv6 line: the IPv6 watch was switched off after the last one.
             OpenPeriod &ipv6 = m_periods[laneIndex(HistoryLane::IPv6)];
             if (ipv6.open && !m_ipv6SinceIPv4)
                 endPeriod(HistoryLane::IPv6, ipv6.lastSeen);
             m_ipv6SinceIPv4 = false;
-            addressSeen(HistoryLane::IPv4, text.sliced(ipv4Prefix.size()).trimmed(), at);
-        } else if (text.startsWith(ipv6Prefix)) {
+            addressSeen(HistoryLane::IPv4, text.sliced(LogPhrase::ipv4Address.size()).trimmed(),
+                        at);
+        } else if (text.startsWith(LogPhrase::ipv6Address)) {
             m_ipv6SinceIPv4 = true;
-            addressSeen(HistoryLane::IPv6, text.sliced(ipv6Prefix.size()).trimmed(), at);
-        } else if (text == noConnection) {
+            addressSeen(HistoryLane::IPv6, text.sliced(LogPhrase::ipv6Address.size()).trimmed(),
+                        at);
+        } else if (text == LogPhrase::noConnection) {
             addressSeen(HistoryLane::IPv4, {}, at);
             addressSeen(HistoryLane::IPv6, {}, at);
-        } else if (text.startsWith(failedPrefix)) {
+        } else if (text.startsWith(LogPhrase::notificationFailed)) {
             m_closed.marks.append({at, true, line.toString()});
-        } else if (std::find(std::begin(deliveredLines), std::end(deliveredLines), text) !=
-                   std::end(deliveredLines)) {
+        } else if (std::find(std::begin(LogPhrase::delivered), std::end(LogPhrase::delivered),
+                             text) != std::end(LogPhrase::delivered)) {
             m_closed.marks.append({at, false, line.toString()});
         }
     }
