@@ -1,6 +1,7 @@
 #include "monitor/ipcheck.h"
 
 #include "core/apperror.h"
+#include "log/logphrases.h"
 #include "monitor/connectionstate.h"
 
 #include <QCoreApplication>
@@ -40,7 +41,7 @@ void IpCheck::execute()
     QCoreApplication::processEvents();
     if (!m_connection.isConnected()) {
         m_view.setConnectionStatus(QStringLiteral("keine Internetverbindung"));
-        m_view.appendLog(QStringLiteral(" keine Internetverbindung gefunden"));
+        m_view.appendLog(LogPhrase::noConnection.toString());
         QCoreApplication::processEvents();
         return;
     }
@@ -64,11 +65,11 @@ void IpCheck::runConnected()
 
     m_view.setCurrentAddress(answers->ipv4.address);
     m_view.setAddressSource(answers->ipv4.service, answers->ipv4.failure);
-    m_view.appendLog(QStringLiteral(" IP: ") + m_view.currentAddress());
+    m_view.appendLog(LogPhrase::ipv4Address.toString() + m_view.currentAddress());
     QString tip = QStringLiteral("QuilmIP --- Ihre IP: ") + m_view.currentAddress();
     if (ipv6) {
         takeIpv6(answers->ipv6.address);
-        m_view.appendLog(QStringLiteral(" IPv6: ") + m_view.currentIpv6());
+        m_view.appendLog(LogPhrase::ipv6Address.toString() + m_view.currentIpv6());
         tip += QStringLiteral("\nIPv6: ") + m_view.currentIpv6();
     }
     m_view.setTrayTip(tip);
