@@ -273,14 +273,35 @@ void TestHistory::timeline_data()
                        "IP 5.6.7.8 14.08.2013 00:03:00-14.08.2013 00:03:00"};
     QTest::newRow("a clock set back does not run backwards")
         << QStringList{"10:00:00 IP: 1.2.3.4", "09:00:00 IP: 5.6.7.8", "09:03:00 IP: 5.6.7.8"}
-        << QStringList{"IP 1.2.3.4 10:00:00-10:00:00", "IP 5.6.7.8 10:00:00-10:00:00"};
+        << QStringList{"IP 5.6.7.8 09:00:00-09:03:00", "IP 1.2.3.4 10:00:00-10:00:00"};
+    QTest::newRow("one stamp ahead does not hold the lines after it")
+        << QStringList{"10:00:00 IP: 1.2.3.4", "14.08.2013 10:00:00 IP: 1.2.3.4",
+                       "10:03:00 IP: 1.2.3.4", "10:06:00 IP: 5.6.7.8", "10:09:00 IP: 5.6.7.8"}
+        << QStringList{"IP 1.2.3.4 10:00:00-14.08.2013 10:00:00", "IP 1.2.3.4 10:03:00-10:06:00",
+                       "IP 5.6.7.8 10:06:00-10:09:00"};
+    QTest::newRow("a clock set back while the program was not running")
+        << QStringList{"10:00:00 Programmstart",
+                       "10:00:01 IP: 1.2.3.4",
+                       "10:05:00 Programm wurde beendet",
+                       "09:00:00 Programmstart",
+                       "09:00:01 IP: 1.2.3.4",
+                       "09:03:00 keine Internetverbindung gefunden",
+                       "09:06:00 IP: 1.2.3.4"}
+        << QStringList{"IP 1.2.3.4 09:00:01-09:03:00", "IP 1.2.3.4 09:06:00-09:06:00",
+                       "IP 1.2.3.4 10:00:01-10:05:00", "ohne 09:03:00-09:06:00"};
 }
 
 void TestHistory::timeline()
 {
     QFETCH(QStringList, lines);
     QFETCH(QStringList, expected);
-    QCOMPARE(describe(build(lines)), expected);
+    const History history = build(lines);
+    QCOMPARE(describe(history), expected);
+    // Whatever the stamps, nothing runs backwards or lies before the first stamp.
+    for (const AddressPeriod &p : history.periods)
+        QVERIFY(history.first <= p.from && p.from <= p.to);
+    for (const HistoryGap &g : history.gaps)
+        QVERIFY(history.first <= g.from && g.from <= g.to);
 }
 
 // Whatever channel a run has, its line shows as a notification done.

@@ -130,8 +130,9 @@ void HistoryBuilder::addLine(QStringView line)
         ++m_closed.skippedLines;
         return;
     }
-    // A clock set back must not draw a period backwards.
-    const qint64 at = m_seenStamp ? std::max(stamp->seconds, m_closed.last) : stamp->seconds;
+    if (m_seenStamp && stamp->seconds < m_closed.last)
+        clockSetBack();
+    const qint64 at = stamp->seconds;
     const QStringView text = line.sliced(stamp->textStart);
 
     if (text == LogPhrase::programStart && m_running) {
@@ -166,7 +167,7 @@ void HistoryBuilder::addLine(QStringView line)
             m_closed.marks.append({at, false, line.toString()});
         }
     }
-    if (!m_seenStamp)
+    if (!m_seenStamp || at < m_closed.first)
         m_closed.first = at;
     m_seenStamp = true;
     m_closed.last = at;
@@ -220,6 +221,20 @@ void HistoryBuilder::programEnded(qint64 at)
     if (m_gapOpen)
         closeGap(at);
     openGap(GapKind::NotRunning, at);
+    m_running = false;
+}
+
+// The clock was set back, or the line before was stamped ahead of time. Nothing is drawn
+// backwards, nor are the lines after it held at the time before: what was open ends there, and
+// the next line begins anew, as after a start.
+void HistoryBuilder::clockSetBack()
+{
+    const qint64 before = m_closed.last;
+    endPeriod(HistoryLane::IPv4, before);
+    endPeriod(HistoryLane::IPv6, before);
+    if (m_gapOpen && m_gap.from < before)
+        closeGap(before);
+    m_gapOpen = false;
     m_running = false;
 }
 

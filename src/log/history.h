@@ -55,7 +55,7 @@ struct History
     QList<AddressPeriod> periods; // IPv4 first, each lane in time order
     QList<HistoryGap> gaps;
     QList<HistoryMark> marks;
-    qint64 first = 0; // the first and last readable stamp; both 0 without one
+    qint64 first = 0; // the earliest readable stamp and the last line's; both 0 without one
     qint64 last = 0;
     // Lines whose stamp could not be read.
     qint64 skippedLines = 0;
@@ -126,4 +126,5 @@ private:
     void openGap(GapKind kind, qint64 at);
     void closeGap(qint64 at);
     void programEnded(qint64 at);
+    void clockSetBack();
 };
