@@ -21,6 +21,7 @@ private slots:
     void paintsBandPerPeriodAndGaps();
     void hoverNamesBandAndMark();
     void wheelZoomsAroundPointerAndScrolls();
+    void stampsFarOffTheRange();
     void pageReadsFileAndUnsavedLines();
     void exportsShownRange();
     void spanButtonsFollowTheRange();
@@ -130,6 +131,28 @@ void TestHistoryView::wheelZoomsAroundPointerAndScrolls()
     wheel({0, -120}, Qt::ShiftModifier);
     QVERIFY(timeline.rangeFrom() > from);
     QCOMPARE(timeline.rangeTo() - timeline.rangeFrom(), to - from);
+}
+
+// A log book from year 1 to now, seen a minute at either end: the other end lies beyond the
+// plot's edge, and the band still fills the lane.
+void TestHistoryView::stampsFarOffTheRange()
+{
+    const qint64 yearOne = LogStampReader::fromDateTime(QDateTime(QDate(1, 1, 1), QTime(0, 0)));
+    History history;
+    history.periods = {{HistoryLane::IPv4, "1.1.1.1", yearOne, day}};
+    history.first = yearOne;
+    history.last = day;
+    HistoryTimeline timeline;
+    timeline.resize(960, timeline.sizeHint().height());
+    timeline.setHistory(history);
+    const QRect lane = timeline.laneRect(HistoryLane::IPv4);
+
+    timeline.setRange(yearOne, yearOne + 60);
+    QVERIFY(timeline.xOf(day) > lane.right());
+    QCOMPARE(timeline.grab().toImage().pixelColor(lane.center()), timeline.colorOf("1.1.1.1"));
+    timeline.setRange(day - 60, day);
+    QVERIFY(timeline.xOf(yearOne) < lane.left());
+    QCOMPARE(timeline.grab().toImage().pixelColor(lane.center()), timeline.colorOf("1.1.1.1"));
 }
 
 void TestHistoryView::pageReadsFileAndUnsavedLines()

@@ -143,7 +143,10 @@ int HistoryTimeline::xOf(qint64 seconds) const
 {
     const QRect plot = plotRect();
     const double share = double(seconds - m_from) / double(m_to - m_from);
-    return plot.left() + int(std::floor(share * plot.width()));
+    // A stamp far off the range (a log book from year 1 seen a minute at a time) lies far off
+    // the plot, within what an int holds with room for the callers' sums.
+    const double x = std::clamp(std::floor(share * plot.width()), -1e9, 1e9);
+    return plot.left() + int(x);
 }
 
 qint64 HistoryTimeline::secondsAt(int x) const
