@@ -116,6 +116,8 @@ private slots:
     void timeline();
     void deliveredLinesAreDoneMarks();
     void summary();
+    void csvCells_data();
+    void csvCells();
     void encodings_data();
     void encodings();
     void cacheReadsOnlyAppendedLines();
@@ -341,6 +343,32 @@ void TestHistory::summary()
     QCOMPARE(s.shortest.address, QString("2.2.2.2"));
     QCOMPARE(s.notificationsDone, 0);
     QCOMPARE(s.notificationsFailed, 1);
+}
+
+void TestHistory::csvCells_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArray>("cell");
+    QTest::newRow("an address") << "203.0.113.7" << QByteArray("203.0.113.7");
+    QTest::newRow("a formula") << "=HYPERLINK(A1)" << QByteArray("'=HYPERLINK(A1)");
+    QTest::newRow("a plus") << "+1+1" << QByteArray("'+1+1");
+    QTest::newRow("a minus") << "-1+1" << QByteArray("'-1+1");
+    QTest::newRow("an at sign") << "@SUM(A1)" << QByteArray("'@SUM(A1)");
+    QTest::newRow("a formula with the separator") << "=1;2" << QByteArray("\"'=1;2\"");
+    QTest::newRow("a quote") << "a\"b" << QByteArray("\"a\"\"b\"");
+    const QString nul(1, QChar(u'\0'));
+    QTest::newRow("NUL characters") << "1.2" + nul + "3.4" + nul << QByteArray("1.23.4");
+    QTest::newRow("a formula behind a NUL") << nul + "=1+1" << QByteArray("'=1+1");
+}
+
+// An address from a web page goes into a spreadsheet as the text it is.
+void TestHistory::csvCells()
+{
+    QFETCH(QString, address);
+    QFETCH(QByteArray, cell);
+    const History history = build({"10:00:00 IP: 1.1.1.1", "10:03:00 IP: " + address});
+    QCOMPARE(historyCsv(history, history.first, history.last + 1).split('\n').value(2),
+             cell + ";2013-08-13 10:03:00;2013-08-13 10:03:00;0\r");
 }
 
 void TestHistory::encodings_data()

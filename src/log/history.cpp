@@ -90,9 +90,12 @@ QByteArray historyCsv(const History &history, qint64 from, qint64 to)
     const auto stamp = [](qint64 seconds) {
         return LogStampReader::toDateTime(seconds).toString(u"yyyy-MM-dd HH:mm:ss").toUtf8();
     };
-    // The address comes from a web page: it could hold the separator or a quote.
+    // The address comes from a web page: it could hold a NUL, the separator or a quote, or
+    // begin like a formula, which a spreadsheet would run; a leading quote keeps it text.
     const auto field = [](const QString &text) {
-        QByteArray bytes = text.toUtf8();
+        QByteArray bytes = QString(text).remove(QChar(u'\0')).toUtf8();
+        if (!bytes.isEmpty() && QByteArrayView("=+-@").contains(bytes.front()))
+            bytes.prepend('\'');
         if (bytes.contains(';') || bytes.contains('"'))
             bytes = '"' + bytes.replace('"', "\"\"") + '"';
         return bytes;

@@ -80,7 +80,8 @@ struct HistorySummary
 HistorySummary summarize(const History &history, qint64 from, qint64 to);
 
 // The periods that overlap [from, to) as CSV, one line each: address, from, to, seconds; UTF-8
-// with a header line, separated by semicolons as spreadsheets here expect.
+// with a header line, separated by semicolons as spreadsheets here expect. An address is a cell
+// of text: without NUL characters, and with a leading quote where it would begin a formula.
 QByteArray historyCsv(const History &history, qint64 from, qint64 to);
 
 // Turns log book lines, oldest first, into a History. It can be fed more lines later, so that
