@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -20,6 +22,7 @@ class TestHistoryView : public QObject
 private slots:
     void paintsBandPerPeriodAndGaps();
     void hoverNamesBandAndMark();
+    void toolTipIsPlainText();
     void wheelZoomsAroundPointerAndScrolls();
     void stampsFarOffTheRange();
     void pageReadsFileAndUnsavedLines();
@@ -51,10 +54,10 @@ History sampleHistory()
     return h;
 }
 
-void showTimeline(HistoryTimeline &timeline)
+void showTimeline(HistoryTimeline &timeline, History history = sampleHistory())
 {
     timeline.resize(960, timeline.sizeHint().height());
-    timeline.setHistory(sampleHistory());
+    timeline.setHistory(std::move(history));
     timeline.setRange(day, day + 24 * hour);
 }
 
@@ -104,6 +107,27 @@ void TestHistoryView::hoverNamesBandAndMark()
     QCOMPARE(timeline.toolTipAt({timeline.xOf(day + 20 * hour) + 2, markY}),
              sampleHistory().marks.at(1).line);
     QCOMPARE(timeline.toolTipAt({timeline.xOf(day + 12 * hour), markY}), QString());
+}
+
+// An address from a web page, or a server's reply in a log line, that begins like a tag reads as
+// written.
+void TestHistoryView::toolTipIsPlainText()
+{
+    History history = sampleHistory();
+    history.periods[2].address = "<img src=\"x\"><b>2.2.2.2</b>";
+    HistoryTimeline timeline;
+    showTimeline(timeline, history);
+    timeline.show();
+    const QPoint pos = inLane(timeline, day + 14 * hour);
+    QHelpEvent hover(QEvent::ToolTip, pos, timeline.mapToGlobal(pos));
+    QApplication::sendEvent(&timeline, &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    // What a label shows of the text it is given.
+    const QString shown = QToolTip::text();
+    const QString read =
+        Qt::mightBeRichText(shown) ? QTextDocumentFragment::fromHtml(shown).toPlainText() : shown;
+    QCOMPARE(read, timeline.toolTipAt(pos));
+    QVERIFY(read.startsWith(history.periods[2].address + "\n"));
 }
 
 void TestHistoryView::wheelZoomsAroundPointerAndScrolls()

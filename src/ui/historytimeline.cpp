@@ -50,6 +50,13 @@ QString tickLabel(qint64 seconds, qint64 step)
     return at.toString(step < 365 * 86400 ? u"MM.yyyy" : u"yyyy");
 }
 
+// A tooltip shows text that begins like a tag as markup. An address from a web page or a
+// server's reply in a log line is shown as written, its lines as they are.
+QString plainTextToolTip(const QString &text)
+{
+    return QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(text.toHtmlEscaped());
+}
+
 } // namespace
 
 QString durationText(qint64 seconds)
@@ -324,7 +331,7 @@ bool HistoryTimeline::event(QEvent *event)
         if (text.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), text, this);
+            QToolTip::showText(help->globalPos(), plainTextToolTip(text), this);
         return true;
     }
     return QWidget::event(event);
