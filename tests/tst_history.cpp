@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QtEndian>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -123,6 +124,8 @@ private slots:
     void cacheReadsOnlyAppendedLines();
     void cacheRebuiltAfterRewrite_data();
     void cacheRebuiltAfterRewrite();
+    void damagedCacheIsRebuilt_data();
+    void damagedCacheIsRebuilt();
     void cancelKeepsWhatWasRead();
     void tornLastLineReadWholeLater();
     void readsOnlyAsFarAsAsked();
@@ -493,6 +496,62 @@ void TestHistory::cacheRebuiltAfterRewrite()
     HistoryReader fresh(logPath(), m_dir.filePath("other.cache"));
     QCOMPARE(describe(*again), describe(*fresh.read(cancel)));
     QVERIFY(describe(*again).join(' ').contains("10.9."));
+}
+
+void TestHistory::damagedCacheIsRebuilt_data()
+{
+    QTest::addColumn<QByteArray>("find");
+    QTest::addColumn<QByteArray>("replace");
+    QTest::addColumn<qint64>("size"); // the cache's length afterwards; 0: as it was
+
+    // As the cache holds them: big-endian, UTF-16 text.
+    const auto utf16 = [](const QString &text) {
+        QByteArray bytes;
+        for (QChar c : text)
+            bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        return bytes;
+    };
+    const auto int64 = [](qint64 value) {
+        QByteArray bytes(8, '\0');
+        qToBigEndian(value, bytes.data());
+        return bytes;
+    };
+    QTest::newRow("an address changed") << utf16("10.0.19.1") << utf16("10.0.91.1") << qint64(0);
+    const qint64 firstCheck = secondsAt(day, QTime(10, 3));
+    QTest::newRow("a stamp changed")
+        << int64(firstCheck) << int64(firstCheck + 415364655495) << qint64(0);
+    QTest::newRow("bytes after it") << QByteArray() << QByteArray() << qint64(2 << 20);
+    QTest::newRow("100 GiB, sparse") << QByteArray() << QByteArray() << (qint64(100) << 30);
+}
+
+// A cache is only a cache: one that does not hold what was written is read anew, and so is
+// one too long to be what the log book gives, without reading it.
+void TestHistory::damagedCacheIsRebuilt()
+{
+    QFETCH(QByteArray, find);
+    QFETCH(QByteArray, replace);
+    QFETCH(qint64, size);
+    QFile::remove(cachePath());
+    writeBytes(logPath(), encoded(longLog(1000), LogEncoding::Ansi));
+    HistoryReader reader(logPath(), cachePath());
+    const std::atomic_bool cancel = false;
+    const std::optional<History> first = reader.read(cancel);
+    QVERIFY(first);
+
+    QFile cache(cachePath());
+    if (!find.isEmpty()) {
+        QByteArray bytes = readBytes(cachePath());
+        const qsizetype at = bytes.indexOf(find);
+        QVERIFY(at >= 0);
+        writeBytes(cachePath(), bytes.replace(at, find.size(), replace));
+    }
+    if (size > 0)
+        QVERIFY(cache.resize(size));
+    const std::optional<History> again = reader.read(cancel);
+    QVERIFY(again);
+    QCOMPARE(reader.bytesRead(), QFileInfo(logPath()).size());
+    QCOMPARE(describe(*again), describe(*first));
+    QVERIFY(QFileInfo(cachePath()).size() < readBytes(logPath()).size());
 }
 
 void TestHistory::cancelKeepsWhatWasRead()
