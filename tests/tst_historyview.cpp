@@ -1,4 +1,6 @@
 #include "log/logbook.h"
+#include "support/addressspacelimit.h"
+#include "support/stderrcapture.h"
 #include "support/testfiles.h"
 #include "support/textmemo.h"
 #include "ui/historypage.h"
@@ -26,6 +28,7 @@ private slots:
     void wheelZoomsAroundPointerAndScrolls();
     void stampsFarOffTheRange();
     void pageReadsFileAndUnsavedLines();
+    void readingFailureIsShown();
     void exportsShownRange();
     void spanButtonsFollowTheRange();
     void readingCanBeLeft();
@@ -207,6 +210,43 @@ void TestHistoryView::pageReadsFileAndUnsavedLines()
     page.refresh();
     QVERIFY(finished.wait());
     QCOMPARE(page.timeline().history().periods.size(), 2);
+}
+
+// Memory that runs out while the log book is read is told, and the program goes on: the page
+// reads again once it can.
+void TestHistoryView::readingFailureIsShown()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer's allocator ends the process where an allocation fails");
+#endif
+    QTemporaryDir folder;
+    const QString path = folder.filePath("QuilmIP.txt");
+    const QByteArray line = "13.08.2013 10:00:00 IP: 1.1.1.1\r\n";
+    writeBytes(path, line);
+    TextMemo memo;
+    LogBook book(memo, path, AnsiCodec("UTF-8"));
+    book.load();
+    // Then 2 GiB without a line break (sparse): read whole, to find where the line ends.
+    QFile file(path);
+    QVERIFY(file.resize(qint64(2) << 30));
+
+    HistoryPage page;
+    page.setSource(book, folder.filePath("cache"));
+    QSignalSpy finished(&page, &HistoryPage::readingFinished);
+    StandardErrorCapture errors;
+    {
+        const AddressSpaceLimit memoryAlmostGone(256 << 20);
+        page.refresh();
+        QVERIFY(finished.wait());
+    }
+    QVERIFY2(errors.text().contains("Der Arbeitsspeicher reicht nicht aus"),
+             qPrintable(errors.text()));
+    QVERIFY(page.timeline().history().isEmpty());
+
+    QVERIFY(file.resize(line.size()));
+    page.refresh();
+    QVERIFY(finished.wait());
+    QCOMPARE(page.timeline().history().periods.size(), 1);
 }
 
 void TestHistoryView::exportsShownRange()
