@@ -61,6 +61,7 @@ class TestFileIo : public QObject
 private slots:
     void readRefusesWhatIsNoRegularFile_data();
     void readRefusesWhatIsNoRegularFile();
+    void readRefusesWhatIsTooLong();
     void writeLeavesFifoInPlace();
     void linksAreFollowedOnlyWhenOwn_data();
     void linksAreFollowedOnlyWhenOwn();
@@ -109,6 +110,20 @@ void TestFileIo::readRefusesWhatIsNoRegularFile()
     QVERIFY2(returned, "the read blocked");
     QVERIFY(!read);
     QCOMPARE(systemErrorText(err), reason);
+}
+
+// The caller's bound is the longest file read; a longer one is refused unread.
+void TestFileIo::readRefusesWhatIsTooLong()
+{
+    const QString path = m_dir.filePath(QStringLiteral("cache"));
+    writeBytes(path, "12345");
+    QByteArray bytes;
+    int err = 0;
+    QVERIFY(readWholeFile(path, bytes, err, 5));
+    QCOMPARE(bytes, QByteArray("12345"));
+    QVERIFY(!readWholeFile(path, bytes, err, 4));
+    QCOMPARE(err, EFBIG);
+    QVERIFY(bytes.isEmpty());
 }
 
 void TestFileIo::writeLeavesFifoInPlace()

@@ -3,13 +3,17 @@
 #include "log/historyreader.h"
 #include "log/logbook.h"
 #include "log/logfile.h"
+#include "notify/notificationchannel.h"
+#include "notify/webcallhold.h"
 #include "support/testfiles.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QtEndian>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,6 +39,12 @@ QString logText(const QStringList &lines)
     for (const QString &line : lines)
         text += expand(line) + u'\n';
     return text;
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 QString timeText(qint64 seconds)
@@ -105,12 +115,17 @@ private slots:
     void ownStampsReadBack();
     void timeline_data();
     void timeline();
+    void deliveredLinesAreDoneMarks();
     void summary();
+    void csvCells_data();
+    void csvCells();
     void encodings_data();
     void encodings();
     void cacheReadsOnlyAppendedLines();
     void cacheRebuiltAfterRewrite_data();
     void cacheRebuiltAfterRewrite();
+    void damagedCacheIsRebuilt_data();
+    void damagedCacheIsRebuilt();
     void cancelKeepsWhatWasRead();
     void tornLastLineReadWholeLater();
     void readsOnlyAsFarAsAsked();
@@ -263,14 +278,46 @@ void TestHistory::timeline_data()
                        "IP 5.6.7.8 14.08.2013 00:03:00-14.08.2013 00:03:00"};
     QTest::newRow("a clock set back does not run backwards")
         << QStringList{"10:00:00 IP: 1.2.3.4", "09:00:00 IP: 5.6.7.8", "09:03:00 IP: 5.6.7.8"}
-        << QStringList{"IP 1.2.3.4 10:00:00-10:00:00", "IP 5.6.7.8 10:00:00-10:00:00"};
+        << QStringList{"IP 5.6.7.8 09:00:00-09:03:00", "IP 1.2.3.4 10:00:00-10:00:00"};
+    QTest::newRow("one stamp ahead does not hold the lines after it")
+        << QStringList{"10:00:00 IP: 1.2.3.4", "14.08.2013 10:00:00 IP: 1.2.3.4",
+                       "10:03:00 IP: 1.2.3.4", "10:06:00 IP: 5.6.7.8", "10:09:00 IP: 5.6.7.8"}
+        << QStringList{"IP 1.2.3.4 10:00:00-14.08.2013 10:00:00", "IP 1.2.3.4 10:03:00-10:06:00",
+                       "IP 5.6.7.8 10:06:00-10:09:00"};
+    QTest::newRow("a clock set back while the program was not running")
+        << QStringList{"10:00:00 Programmstart",
+                       "10:00:01 IP: 1.2.3.4",
+                       "10:05:00 Programm wurde beendet",
+                       "09:00:00 Programmstart",
+                       "09:00:01 IP: 1.2.3.4",
+                       "09:03:00 keine Internetverbindung gefunden",
+                       "09:06:00 IP: 1.2.3.4"}
+        << QStringList{"IP 1.2.3.4 09:00:01-09:03:00", "IP 1.2.3.4 09:06:00-09:06:00",
+                       "IP 1.2.3.4 10:00:01-10:05:00", "ohne 09:03:00-09:06:00"};
 }
 
 void TestHistory::timeline()
 {
     QFETCH(QStringList, lines);
     QFETCH(QStringList, expected);
-    QCOMPARE(describe(build(lines)), expected);
+    const History history = build(lines);
+    QCOMPARE(describe(history), expected);
+    // Whatever the stamps, nothing runs backwards or lies before the first stamp.
+    for (const AddressPeriod &p : history.periods)
+        QVERIFY(history.first <= p.from && p.from <= p.to);
+    for (const HistoryGap &g : history.gaps)
+        QVERIFY(history.first <= g.from && g.from <= g.to);
+}
+
+// Whatever channel a run has, its line shows as a notification done.
+void TestHistory::deliveredLinesAreDoneMarks()
+{
+    WebCallHold hold;
+    for (const std::unique_ptr<NotificationChannel> &channel : standardChannels(Settings(), hold)) {
+        const QString line = expand("10:00:01") + channel->deliveredLine();
+        const History history = build({"10:00:00 IP: 1.2.3.4", line});
+        QCOMPARE(history.marks, (QList<HistoryMark>{{history.last, false, line}}));
+    }
 }
 
 void TestHistory::summary()
@@ -299,6 +346,32 @@ void TestHistory::summary()
     QCOMPARE(s.shortest.address, QString("2.2.2.2"));
     QCOMPARE(s.notificationsDone, 0);
     QCOMPARE(s.notificationsFailed, 1);
+}
+
+void TestHistory::csvCells_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QByteArray>("cell");
+    QTest::newRow("an address") << "203.0.113.7" << QByteArray("203.0.113.7");
+    QTest::newRow("a formula") << "=HYPERLINK(A1)" << QByteArray("'=HYPERLINK(A1)");
+    QTest::newRow("a plus") << "+1+1" << QByteArray("'+1+1");
+    QTest::newRow("a minus") << "-1+1" << QByteArray("'-1+1");
+    QTest::newRow("an at sign") << "@SUM(A1)" << QByteArray("'@SUM(A1)");
+    QTest::newRow("a formula with the separator") << "=1;2" << QByteArray("\"'=1;2\"");
+    QTest::newRow("a quote") << "a\"b" << QByteArray("\"a\"\"b\"");
+    const QString nul(1, QChar(u'\0'));
+    QTest::newRow("NUL characters") << "1.2" + nul + "3.4" + nul << QByteArray("1.23.4");
+    QTest::newRow("a formula behind a NUL") << nul + "=1+1" << QByteArray("'=1+1");
+}
+
+// An address from a web page goes into a spreadsheet as the text it is.
+void TestHistory::csvCells()
+{
+    QFETCH(QString, address);
+    QFETCH(QByteArray, cell);
+    const History history = build({"10:00:00 IP: 1.1.1.1", "10:03:00 IP: " + address});
+    QCOMPARE(historyCsv(history, history.first, history.last + 1).split('\n').value(2),
+             cell + ";2013-08-13 10:03:00;2013-08-13 10:03:00;0\r");
 }
 
 void TestHistory::encodings_data()
@@ -380,37 +453,105 @@ void TestHistory::cacheReadsOnlyAppendedLines()
 void TestHistory::cacheRebuiltAfterRewrite_data()
 {
     QTest::addColumn<QString>("rewritten");
+    QTest::addColumn<bool>("inPlace");
     const QString log = longLog(1000);
     // The same length, other lines.
-    QTest::newRow("every line") << QString(log).replace("IP: 10.0.", "IP: 10.9.");
+    QTest::newRow("every line") << QString(log).replace("IP: 10.0.", "IP: 10.9.") << false;
     // Only in the middle, as after an edit in the memo: start and end as before.
     const qsizetype middle = log.indexOf("IP: 10.0.10.1");
     QTest::newRow("one line in the middle")
-        << QString(log).replace(middle, 13, QStringLiteral("IP: 10.9.10.1"));
+        << QString(log).replace(middle, 13, QStringLiteral("IP: 10.9.10.1")) << false;
     // Cleared and begun anew: shorter than what was read.
-    QTest::newRow("cleared") << logText({"10:00:00 IP: 10.9.0.1"});
+    QTest::newRow("cleared") << logText({"10:00:00 IP: 10.9.0.1"}) << false;
+    // The same file and length, the same start: only the bytes before the end read tell.
+    const qsizetype last = log.lastIndexOf("IP: 10.0.19.1");
+    QTest::newRow("the last line, in place")
+        << QString(log).replace(last, 13, QStringLiteral("IP: 10.9.19.1")) << true;
 }
 
 void TestHistory::cacheRebuiltAfterRewrite()
 {
     QFETCH(QString, rewritten);
+    QFETCH(bool, inPlace);
     QFile::remove(cachePath());
     writeBytes(logPath(), encoded(longLog(1000), LogEncoding::Ansi));
     HistoryReader reader(logPath(), cachePath());
     const std::atomic_bool cancel = false;
     QVERIFY(reader.read(cancel));
 
-    // Written anew beside it and renamed over it, as the log book does.
-    const QString newFile = logPath() + ".new";
-    writeBytes(newFile, encoded(rewritten, LogEncoding::Ansi));
-    QVERIFY(::rename(QFile::encodeName(newFile).constData(),
-                     QFile::encodeName(logPath()).constData()) == 0);
+    const ino_t inode = inodeOf(logPath());
+    if (inPlace) {
+        writeBytes(logPath(), encoded(rewritten, LogEncoding::Ansi));
+    } else {
+        // Written anew beside it and renamed over it, as the log book does.
+        const QString newFile = logPath() + ".new";
+        writeBytes(newFile, encoded(rewritten, LogEncoding::Ansi));
+        QVERIFY(::rename(QFile::encodeName(newFile).constData(),
+                         QFile::encodeName(logPath()).constData()) == 0);
+    }
+    QCOMPARE(inodeOf(logPath()) == inode, inPlace);
     const std::optional<History> again = reader.read(cancel);
     QVERIFY(again);
     QCOMPARE(reader.bytesRead(), QFileInfo(logPath()).size());
     HistoryReader fresh(logPath(), m_dir.filePath("other.cache"));
     QCOMPARE(describe(*again), describe(*fresh.read(cancel)));
     QVERIFY(describe(*again).join(' ').contains("10.9."));
+}
+
+void TestHistory::damagedCacheIsRebuilt_data()
+{
+    QTest::addColumn<QByteArray>("find");
+    QTest::addColumn<QByteArray>("replace");
+    QTest::addColumn<qint64>("size"); // the cache's length afterwards; 0: as it was
+
+    // As the cache holds them: big-endian, UTF-16 text.
+    const auto utf16 = [](const QString &text) {
+        QByteArray bytes;
+        for (QChar c : text)
+            bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        return bytes;
+    };
+    const auto int64 = [](qint64 value) {
+        QByteArray bytes(8, '\0');
+        qToBigEndian(value, bytes.data());
+        return bytes;
+    };
+    QTest::newRow("an address changed") << utf16("10.0.19.1") << utf16("10.0.91.1") << qint64(0);
+    const qint64 firstCheck = secondsAt(day, QTime(10, 3));
+    QTest::newRow("a stamp changed")
+        << int64(firstCheck) << int64(firstCheck + 415364655495) << qint64(0);
+    QTest::newRow("bytes after it") << QByteArray() << QByteArray() << qint64(2 << 20);
+    QTest::newRow("100 GiB, sparse") << QByteArray() << QByteArray() << (qint64(100) << 30);
+}
+
+// A cache is only a cache: one that does not hold what was written is read anew, and so is
+// one too long to be what the log book gives, without reading it.
+void TestHistory::damagedCacheIsRebuilt()
+{
+    QFETCH(QByteArray, find);
+    QFETCH(QByteArray, replace);
+    QFETCH(qint64, size);
+    QFile::remove(cachePath());
+    writeBytes(logPath(), encoded(longLog(1000), LogEncoding::Ansi));
+    HistoryReader reader(logPath(), cachePath());
+    const std::atomic_bool cancel = false;
+    const std::optional<History> first = reader.read(cancel);
+    QVERIFY(first);
+
+    QFile cache(cachePath());
+    if (!find.isEmpty()) {
+        QByteArray bytes = readBytes(cachePath());
+        const qsizetype at = bytes.indexOf(find);
+        QVERIFY(at >= 0);
+        writeBytes(cachePath(), bytes.replace(at, find.size(), replace));
+    }
+    if (size > 0)
+        QVERIFY(cache.resize(size));
+    const std::optional<History> again = reader.read(cancel);
+    QVERIFY(again);
+    QCOMPARE(reader.bytesRead(), QFileInfo(logPath()).size());
+    QCOMPARE(describe(*again), describe(*first));
+    QVERIFY(QFileInfo(cachePath()).size() < readBytes(logPath()).size());
 }
 
 void TestHistory::cancelKeepsWhatWasRead()

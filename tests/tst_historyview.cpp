@@ -1,4 +1,6 @@
 #include "log/logbook.h"
+#include "support/addressspacelimit.h"
+#include "support/stderrcapture.h"
 #include "support/testfiles.h"
 #include "support/textmemo.h"
 #include "ui/historypage.h"
@@ -9,6 +11,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -20,8 +24,11 @@ class TestHistoryView : public QObject
 private slots:
     void paintsBandPerPeriodAndGaps();
     void hoverNamesBandAndMark();
+    void toolTipIsPlainText();
     void wheelZoomsAroundPointerAndScrolls();
+    void stampsFarOffTheRange();
     void pageReadsFileAndUnsavedLines();
+    void readingFailureIsShown();
     void exportsShownRange();
     void spanButtonsFollowTheRange();
     void readingCanBeLeft();
@@ -50,10 +57,10 @@ History sampleHistory()
     return h;
 }
 
-void showTimeline(HistoryTimeline &timeline)
+void showTimeline(HistoryTimeline &timeline, History history = sampleHistory())
 {
     timeline.resize(960, timeline.sizeHint().height());
-    timeline.setHistory(sampleHistory());
+    timeline.setHistory(std::move(history));
     timeline.setRange(day, day + 24 * hour);
 }
 
@@ -105,6 +112,27 @@ void TestHistoryView::hoverNamesBandAndMark()
     QCOMPARE(timeline.toolTipAt({timeline.xOf(day + 12 * hour), markY}), QString());
 }
 
+// An address from a web page, or a server's reply in a log line, that begins like a tag reads as
+// written.
+void TestHistoryView::toolTipIsPlainText()
+{
+    History history = sampleHistory();
+    history.periods[2].address = "<img src=\"x\"><b>2.2.2.2</b>";
+    HistoryTimeline timeline;
+    showTimeline(timeline, history);
+    timeline.show();
+    const QPoint pos = inLane(timeline, day + 14 * hour);
+    QHelpEvent hover(QEvent::ToolTip, pos, timeline.mapToGlobal(pos));
+    QApplication::sendEvent(&timeline, &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    // What a label shows of the text it is given.
+    const QString shown = QToolTip::text();
+    const QString read =
+        Qt::mightBeRichText(shown) ? QTextDocumentFragment::fromHtml(shown).toPlainText() : shown;
+    QCOMPARE(read, timeline.toolTipAt(pos));
+    QVERIFY(read.startsWith(history.periods[2].address + "\n"));
+}
+
 void TestHistoryView::wheelZoomsAroundPointerAndScrolls()
 {
     HistoryTimeline timeline;
@@ -130,6 +158,28 @@ void TestHistoryView::wheelZoomsAroundPointerAndScrolls()
     wheel({0, -120}, Qt::ShiftModifier);
     QVERIFY(timeline.rangeFrom() > from);
     QCOMPARE(timeline.rangeTo() - timeline.rangeFrom(), to - from);
+}
+
+// A log book from year 1 to now, seen a minute at either end: the other end lies beyond the
+// plot's edge, and the band still fills the lane.
+void TestHistoryView::stampsFarOffTheRange()
+{
+    const qint64 yearOne = LogStampReader::fromDateTime(QDateTime(QDate(1, 1, 1), QTime(0, 0)));
+    History history;
+    history.periods = {{HistoryLane::IPv4, "1.1.1.1", yearOne, day}};
+    history.first = yearOne;
+    history.last = day;
+    HistoryTimeline timeline;
+    timeline.resize(960, timeline.sizeHint().height());
+    timeline.setHistory(history);
+    const QRect lane = timeline.laneRect(HistoryLane::IPv4);
+
+    timeline.setRange(yearOne, yearOne + 60);
+    QVERIFY(timeline.xOf(day) > lane.right());
+    QCOMPARE(timeline.grab().toImage().pixelColor(lane.center()), timeline.colorOf("1.1.1.1"));
+    timeline.setRange(day - 60, day);
+    QVERIFY(timeline.xOf(yearOne) < lane.left());
+    QCOMPARE(timeline.grab().toImage().pixelColor(lane.center()), timeline.colorOf("1.1.1.1"));
 }
 
 void TestHistoryView::pageReadsFileAndUnsavedLines()
@@ -160,6 +210,43 @@ void TestHistoryView::pageReadsFileAndUnsavedLines()
     page.refresh();
     QVERIFY(finished.wait());
     QCOMPARE(page.timeline().history().periods.size(), 2);
+}
+
+// Memory that runs out while the log book is read is told, and the program goes on: the page
+// reads again once it can.
+void TestHistoryView::readingFailureIsShown()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer's allocator ends the process where an allocation fails");
+#endif
+    QTemporaryDir folder;
+    const QString path = folder.filePath("QuilmIP.txt");
+    const QByteArray line = "13.08.2013 10:00:00 IP: 1.1.1.1\r\n";
+    writeBytes(path, line);
+    TextMemo memo;
+    LogBook book(memo, path, AnsiCodec("UTF-8"));
+    book.load();
+    // Then 2 GiB without a line break (sparse): read whole, to find where the line ends.
+    QFile file(path);
+    QVERIFY(file.resize(qint64(2) << 30));
+
+    HistoryPage page;
+    page.setSource(book, folder.filePath("cache"));
+    QSignalSpy finished(&page, &HistoryPage::readingFinished);
+    StandardErrorCapture errors;
+    {
+        const AddressSpaceLimit memoryAlmostGone(256 << 20);
+        page.refresh();
+        QVERIFY(finished.wait());
+    }
+    QVERIFY2(errors.text().contains("Der Arbeitsspeicher reicht nicht aus"),
+             qPrintable(errors.text()));
+    QVERIFY(page.timeline().history().isEmpty());
+
+    QVERIFY(file.resize(line.size()));
+    page.refresh();
+    QVERIFY(finished.wait());
+    QCOMPARE(page.timeline().history().periods.size(), 1);
 }
 
 void TestHistoryView::exportsShownRange()

@@ -289,13 +289,22 @@ int openRegularFile(const QString &path, struct stat &info, int &errnum)
     return fd;
 }
 
-bool readWholeFile(const QString &path, QByteArray &bytes, int &errnum)
+bool readWholeFile(const QString &path, QByteArray &bytes, int &errnum, qint64 maxBytes)
 {
     bytes.clear();
     struct stat info;
     const int fd = openRegularFile(path, info, errnum);
     if (fd < 0)
         return false;
+    // A file past the bound is not read (a sparse one may claim any length), nor one that grows
+    // past it while read.
+    const auto tooLong = [&] {
+        errnum = EFBIG;
+        ::close(fd);
+        return false;
+    };
+    if (info.st_size > maxBytes)
+        return tooLong();
     qsizetype capacity = 64 * 1024;
     if (info.st_size > 0)
         capacity = qsizetype(info.st_size) + 1; // +1 sees the end without growing
@@ -315,6 +324,8 @@ bool readWholeFile(const QString &path, QByteArray &bytes, int &errnum)
         if (got == 0)
             break;
         used += got;
+        if (used > maxBytes)
+            return tooLong();
     }
     ::close(fd);
     buffer.truncate(used);

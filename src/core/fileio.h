@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <limits>
 #include <sys/stat.h>
 
 // Writes all bytes, going on after interruptions. On failure returns false with errno set.
@@ -30,9 +31,10 @@ int openFile(const QString &path, int flags, int &errnum, mode_t mode = 0);
 int openRegularFile(const QString &path, struct stat &info, int &errnum);
 
 // Reads the whole file, which must be a regular file: a FIFO or a device in its place fails at
-// once instead of blocking or reading without end. On failure returns false and leaves the
-// reason in errnum.
-bool readWholeFile(const QString &path, QByteArray &bytes, int &errnum);
+// once instead of blocking or reading without end. A file longer than maxBytes fails with EFBIG,
+// unread. On failure returns false and leaves the reason in errnum.
+bool readWholeFile(const QString &path, QByteArray &bytes, int &errnum,
+                   qint64 maxBytes = std::numeric_limits<qint64>::max());
 
 enum class FileAccess
 {

@@ -1,19 +1,12 @@
 #include "log/history.h"
 
+#include "log/logphrases.h"
+
 #include <QDataStream>
 #include <QIODevice>
 #include <algorithm>
 
 namespace {
-
-constexpr QStringView programStart = u" Programmstart";
-constexpr QStringView programEnd = u" Programm wurde beendet";
-constexpr QStringView noConnection = u" keine Internetverbindung gefunden";
-constexpr QStringView ipv4Prefix = u" IP: ";
-constexpr QStringView ipv6Prefix = u" IPv6: ";
-constexpr QStringView failedPrefix = u" Benachrichtigung fehlgeschlagen";
-// The lines a notification channel writes when it delivered.
-constexpr QStringView deliveredLines[] = {u" FTP-Upload ok", u" Email gesendet", u" Web-Aufruf ok"};
 
 int laneIndex(HistoryLane lane)
 {
@@ -97,9 +90,12 @@ QByteArray historyCsv(const History &history, qint64 from, qint64 to)
     const auto stamp = [](qint64 seconds) {
         return LogStampReader::toDateTime(seconds).toString(u"yyyy-MM-dd HH:mm:ss").toUtf8();
     };
-    // The address comes from a web page: it could hold the separator or a quote.
+    // The address comes from a web page: it could hold a NUL, the separator or a quote, or
+    // begin like a formula, which a spreadsheet would run; a leading quote keeps it text.
     const auto field = [](const QString &text) {
-        QByteArray bytes = text.toUtf8();
+        QByteArray bytes = QString(text).remove(QChar(u'\0')).toUtf8();
+        if (!bytes.isEmpty() && QByteArrayView("=+-@").contains(bytes.front()))
+            bytes.prepend('\'');
         if (bytes.contains(';') || bytes.contains('"'))
             bytes = '"' + bytes.replace('"', "\"\"") + '"';
         return bytes;
@@ -137,41 +133,44 @@ void HistoryBuilder::addLine(QStringView line)
         ++m_closed.skippedLines;
         return;
     }
-    // A clock set back must not draw a period backwards.
-    const qint64 at = m_seenStamp ? std::max(stamp->seconds, m_closed.last) : stamp->seconds;
+    if (m_seenStamp && stamp->seconds < m_closed.last)
+        clockSetBack();
+    const qint64 at = stamp->seconds;
     const QStringView text = line.sliced(stamp->textStart);
 
-    if (text == programStart && m_running) {
+    if (text == LogPhrase::programStart && m_running) {
         // The run before ended without its closing line: it ended with its last line.
         programEnded(m_closed.last);
     }
-    if (text == programEnd) {
+    if (text == LogPhrase::programEnd) {
         programEnded(at);
     } else {
         if (!m_running && m_gapOpen)
             closeGap(at);
         m_running = true;
-        if (text.startsWith(ipv4Prefix)) {
+        if (text.startsWith(LogPhrase::ipv4Address)) {
             // A check without IPv6 line: the IPv6 watch was switched off after the last one.
             OpenPeriod &ipv6 = m_periods[laneIndex(HistoryLane::IPv6)];
             if (ipv6.open && !m_ipv6SinceIPv4)
                 endPeriod(HistoryLane::IPv6, ipv6.lastSeen);
             m_ipv6SinceIPv4 = false;
-            addressSeen(HistoryLane::IPv4, text.sliced(ipv4Prefix.size()).trimmed(), at);
-        } else if (text.startsWith(ipv6Prefix)) {
+            addressSeen(HistoryLane::IPv4, text.sliced(LogPhrase::ipv4Address.size()).trimmed(),
+                        at);
+        } else if (text.startsWith(LogPhrase::ipv6Address)) {
             m_ipv6SinceIPv4 = true;
-            addressSeen(HistoryLane::IPv6, text.sliced(ipv6Prefix.size()).trimmed(), at);
-        } else if (text == noConnection) {
+            addressSeen(HistoryLane::IPv6, text.sliced(LogPhrase::ipv6Address.size()).trimmed(),
+                        at);
+        } else if (text == LogPhrase::noConnection) {
             addressSeen(HistoryLane::IPv4, {}, at);
             addressSeen(HistoryLane::IPv6, {}, at);
-        } else if (text.startsWith(failedPrefix)) {
+        } else if (text.startsWith(LogPhrase::notificationFailed)) {
             m_closed.marks.append({at, true, line.toString()});
-        } else if (std::find(std::begin(deliveredLines), std::end(deliveredLines), text) !=
-                   std::end(deliveredLines)) {
+        } else if (std::find(std::begin(LogPhrase::delivered), std::end(LogPhrase::delivered),
+                             text) != std::end(LogPhrase::delivered)) {
             m_closed.marks.append({at, false, line.toString()});
         }
     }
-    if (!m_seenStamp)
+    if (!m_seenStamp || at < m_closed.first)
         m_closed.first = at;
     m_seenStamp = true;
     m_closed.last = at;
@@ -225,6 +224,20 @@ void HistoryBuilder::programEnded(qint64 at)
     if (m_gapOpen)
         closeGap(at);
     openGap(GapKind::NotRunning, at);
+    m_running = false;
+}
+
+// The clock was set back, or the line before was stamped ahead of time. Nothing is drawn
+// backwards, nor are the lines after it held at the time before: what was open ends there, and
+// the next line begins anew, as after a start.
+void HistoryBuilder::clockSetBack()
+{
+    const qint64 before = m_closed.last;
+    endPeriod(HistoryLane::IPv4, before);
+    endPeriod(HistoryLane::IPv6, before);
+    if (m_gapOpen && m_gap.from < before)
+        closeGap(before);
+    m_gapOpen = false;
     m_running = false;
 }
 

@@ -55,7 +55,7 @@ struct History
     QList<AddressPeriod> periods; // IPv4 first, each lane in time order
     QList<HistoryGap> gaps;
     QList<HistoryMark> marks;
-    qint64 first = 0; // the first and last readable stamp; both 0 without one
+    qint64 first = 0; // the earliest readable stamp and the last line's; both 0 without one
     qint64 last = 0;
     // Lines whose stamp could not be read.
     qint64 skippedLines = 0;
@@ -80,7 +80,8 @@ struct HistorySummary
 HistorySummary summarize(const History &history, qint64 from, qint64 to);
 
 // The periods that overlap [from, to) as CSV, one line each: address, from, to, seconds; UTF-8
-// with a header line, separated by semicolons as spreadsheets here expect.
+// with a header line, separated by semicolons as spreadsheets here expect. An address is a cell
+// of text: without NUL characters, and with a leading quote where it would begin a formula.
 QByteArray historyCsv(const History &history, qint64 from, qint64 to);
 
 // Turns log book lines, oldest first, into a History. It can be fed more lines later, so that
@@ -126,4 +127,5 @@ private:
     void openGap(GapKind kind, qint64 at);
     void closeGap(qint64 at);
     void programEnded(qint64 at);
+    void clockSetBack();
 };

@@ -4,13 +4,14 @@
 #include "core/fileio.h"
 #include "log/logfile.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QIODevice>
 #include <cerrno>
 
 namespace {
 
-constexpr quint32 cacheMagic = 0x51484332; // "QHC2"
+constexpr quint32 cacheMagic = 0x51484333; // "QHC3"
 // The log book appends to its file; it writes a new one only where the lines it holds were
 // edited or cleared. So the same file, still holding the bytes around the point read so far,
 // holds what was read before. (Inode numbers come back, hence the bytes.)
@@ -25,6 +26,19 @@ struct CacheHead
     QByteArray head;
     QByteArray tail;
 };
+
+// A log book line adds at most one period, gap or mark, which holds at most the line's text in
+// UTF-16: the cache of a log file is a few times its size at most. A larger one is not read.
+qint64 cacheBound(const LogFile &file)
+{
+    return 4 * file.size() + 64 * 1024;
+}
+
+// A cache damaged on disk would still read as addresses and times, wrong ones.
+QByteArray checksum(const QByteArray &content)
+{
+    return QCryptographicHash::hash(content, QCryptographicHash::Sha256);
+}
 
 QByteArray fingerprintHead(const LogFile &file, qint64 offset)
 {
@@ -42,15 +56,21 @@ qint64 resumeFromCache(const QString &cachePath, const LogFile &file, HistoryBui
 {
     QByteArray bytes;
     int err = 0;
-    if (!readWholeFile(cachePath, bytes, err))
+    if (!readWholeFile(cachePath, bytes, err, cacheBound(file)))
         return 0;
     QDataStream in(bytes);
     quint32 magic = 0;
+    QByteArray content, sum;
+    in >> magic >> content >> sum;
+    if (in.status() != QDataStream::Ok || !in.atEnd() || magic != cacheMagic ||
+        sum != checksum(content))
+        return 0;
+    QDataStream fields(content);
     CacheHead head;
     QByteArray state;
-    in >> magic >> head.encoding >> head.device >> head.inode >> head.offset >> head.head >>
-        head.tail >> state;
-    if (in.status() != QDataStream::Ok || magic != cacheMagic ||
+    fields >> head.encoding >> head.device >> head.inode >> head.offset >> head.head >> head.tail >>
+        state;
+    if (fields.status() != QDataStream::Ok || !fields.atEnd() ||
         head.encoding != int(file.encoding()) || head.device != quint64(file.device()) ||
         head.inode != quint64(file.inode()) || head.offset > file.size() ||
         head.offset < file.dataStart() || head.head != fingerprintHead(file, head.offset) ||
@@ -62,11 +82,13 @@ qint64 resumeFromCache(const QString &cachePath, const LogFile &file, HistoryBui
 void writeCache(const QString &cachePath, const LogFile &file, qint64 offset,
                 const HistoryBuilder &builder)
 {
+    QByteArray content;
+    QDataStream fields(&content, QIODevice::WriteOnly);
+    fields << int(file.encoding()) << quint64(file.device()) << quint64(file.inode()) << offset
+           << fingerprintHead(file, offset) << fingerprintTail(file, offset) << builder.save();
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << cacheMagic << int(file.encoding()) << quint64(file.device()) << quint64(file.inode())
-        << offset << fingerprintHead(file, offset) << fingerprintTail(file, offset)
-        << builder.save();
+    out << cacheMagic << content << checksum(content);
     int err = 0;
     // A cache that cannot be written costs only time at the next opening.
     writeFileAtomically(cachePath, bytes, FileAccess::Default, err);

@@ -1,6 +1,7 @@
 #include "monitor/ipcheck.h"
 
 #include "core/apperror.h"
+#include "log/logphrases.h"
 #include "monitor/connectionstate.h"
 
 #include <QCoreApplication>
@@ -41,7 +42,7 @@ void IpCheck::execute()
     QCoreApplication::processEvents();
     if (!m_connection.isConnected()) {
         m_view.setConnectionStatus(QStringLiteral("keine Internetverbindung"));
-        m_view.appendLog(QStringLiteral(" keine Internetverbindung gefunden"));
+        m_view.appendLog(LogPhrase::noConnection.toString());
         QCoreApplication::processEvents();
         return;
     }
@@ -65,11 +66,11 @@ void IpCheck::runConnected()
 
     m_view.setCurrentAddress(answers->ipv4.address);
     m_view.setAddressSource(answers->ipv4.service, answers->ipv4.failure);
-    m_view.appendLog(QStringLiteral(" IP: ") + m_view.currentAddress());
+    m_view.appendLog(LogPhrase::ipv4Address.toString() + m_view.currentAddress());
     QString tip = QStringLiteral("QuilmIP --- Ihre IP: ") + m_view.currentAddress();
     if (ipv6) {
         takeIpv6(answers->ipv6.address);
-        m_view.appendLog(QStringLiteral(" IPv6: ") + m_view.currentIpv6());
+        m_view.appendLog(LogPhrase::ipv6Address.toString() + m_view.currentIpv6());
         tip += QStringLiteral("\nIPv6: ") + m_view.currentIpv6();
     }
     m_view.setTrayTip(tip);
@@ -94,7 +95,7 @@ void IpCheck::takeIpv6(const QString &address)
 
 void IpCheck::runStartBranch()
 {
-    m_view.appendLog(QStringLiteral(" Startausführung"));
+    m_view.appendLog(LogPhrase::startBranch.toString());
     if (!m_view.informOnStart()) {
         m_startRun = 0;
         // What the program's last run left undelivered goes out all the same.
@@ -111,7 +112,7 @@ void IpCheck::completeStartBranch()
 {
     if (m_startRun != 1)
         return; // a run requested earlier has completed it
-    m_view.appendLog(QStringLiteral(" Info bei Programmstart erledigt"));
+    m_view.appendLog(LogPhrase::startNoticeDone.toString());
     m_startRun = 0;
 }
 
@@ -123,7 +124,7 @@ void IpCheck::runCompareBranch()
     // A notice needs an IPv4 address: an IPv6 change waits for one, and is logged once.
     if (ipv6Changed && m_view.currentAddress().isEmpty()) {
         if (std::exchange(m_waitingIpv6, m_view.currentIpv6()) != m_view.currentIpv6())
-            m_view.appendLog(QStringLiteral(" IPv6-Änderung zurückgestellt: keine IPv4-Adresse"));
+            m_view.appendLog(LogPhrase::ipv6ChangeWaits.toString());
         return;
     }
     // A failed notification is tried again until one completes, even for an unchanged address.

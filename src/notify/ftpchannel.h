@@ -1,5 +1,6 @@
 #pragma once
 
+#include "log/logphrases.h"
 #include "notify/ftpupload.h"
 #include "notify/notificationchannel.h"
 
@@ -12,7 +13,7 @@ public:
     QString name() const override { return QStringLiteral("FTP"); }
     bool enabled() const override { return m_enabled; }
     void deliver(const Notice &notice) override;
-    QString deliveredLine() const override { return QStringLiteral(" FTP-Upload ok"); }
+    QString deliveredLine() const override { return LogPhrase::ftpDelivered.toString(); }
 
 private:
     bool m_enabled;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "log/logphrases.h"
 #include "notify/notificationchannel.h"
 #include "notify/smtpclient.h"
 
@@ -12,7 +13,7 @@ public:
     QString name() const override { return QStringLiteral("E-Mail"); }
     bool enabled() const override { return m_enabled; }
     void deliver(const Notice &notice) override;
-    QString deliveredLine() const override { return QStringLiteral(" Email gesendet"); }
+    QString deliveredLine() const override { return LogPhrase::mailDelivered.toString(); }
 
 private:
     bool m_enabled;

@@ -5,6 +5,7 @@
 #include "core/fileio.h"
 #include "core/oneline.h"
 #include "log/logbook.h"
+#include "log/logphrases.h"
 
 #include <QTimer>
 #include <utility>
@@ -136,8 +137,7 @@ void NotificationRun::runOnce(NotificationTrigger trigger)
             throw SilentAbort();
         m_pendingFailure = true;
         // A server's reply may span lines; each would look like a line of the log book's own.
-        m_view.appendLog(QStringLiteral(" Benachrichtigung fehlgeschlagen: ") +
-                         asOneLine(error.message()));
+        m_view.appendLog(LogPhrase::notificationFailed.toString() + asOneLine(error.message()));
         keepPending();
         throw;
     }

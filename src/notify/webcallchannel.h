@@ -1,5 +1,6 @@
 #pragma once
 
+#include "log/logphrases.h"
 #include "net/httpget.h"
 #include "notify/notificationchannel.h"
 #include "notify/webcall.h"
@@ -15,7 +16,7 @@ public:
     bool enabled() const override { return m_enabled; }
     // A failure names the host and the reason, never the path, query, body or credentials.
     void deliver(const Notice &notice) override;
-    QString deliveredLine() const override { return QStringLiteral(" Web-Aufruf ok"); }
+    QString deliveredLine() const override { return LogPhrase::webCallDelivered.toString(); }
     bool retryAllowed(const QDateTime &now) const override;
 
 private:

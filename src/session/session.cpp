@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "core/discardederror.h"
 #include "core/fileio.h"
+#include "log/logphrases.h"
 #include "monitor/checkinterval.h"
 #include "monitor/connectionstate.h"
 #include "notify/webcallchannel.h"
@@ -105,7 +106,7 @@ void Session::deferredStart()
     // An unreadable log file is reported, but must not stop the program's main job.
     reportErrors([this] { m_logBook.load(); });
     m_ipCheck.setStartRun(1);
-    appendLog(QStringLiteral(" Programmstart"));
+    appendLog(LogPhrase::programStart.toString());
     applyCheckInterval(m_timer2, m_settings.interval);
     m_timer2.start();
     if (m_settings.minimieren)
@@ -172,7 +173,7 @@ void Session::close()
         reportDiscardedError("Einstellungen beim Beenden");
     }
     try {
-        appendLog(QStringLiteral(" Programm wurde beendet"));
+        appendLog(LogPhrase::programEnd.toString());
         m_logBook.save();
     } catch (...) {
         reportDiscardedError("Logbuch beim Beenden");

@@ -172,6 +172,14 @@ void HistoryPage::refresh()
             return {builder->history(), {}};
         } catch (const AppError &error) {
             return {std::nullopt, error.message()};
+        } catch (const std::bad_alloc &) {
+            return {std::nullopt, QStringLiteral("Der Arbeitsspeicher reicht nicht aus, um den "
+                                                 "Verlauf aus dem Logbuch zu lesen.")};
+        } catch (...) {
+            // Whatever it was, the program goes on: its unsaved lines are still to be saved.
+            return {std::nullopt,
+                    QStringLiteral("Der Verlauf kann wegen eines unerwarteten Fehlers nicht aus "
+                                   "dem Logbuch gelesen werden.")};
         }
     }));
 }

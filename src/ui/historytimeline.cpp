@@ -50,6 +50,13 @@ QString tickLabel(qint64 seconds, qint64 step)
     return at.toString(step < 365 * 86400 ? u"MM.yyyy" : u"yyyy");
 }
 
+// A tooltip shows text that begins like a tag as markup. An address from a web page or a
+// server's reply in a log line is shown as written, its lines as they are.
+QString plainTextToolTip(const QString &text)
+{
+    return QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(text.toHtmlEscaped());
+}
+
 } // namespace
 
 QString durationText(qint64 seconds)
@@ -143,7 +150,10 @@ int HistoryTimeline::xOf(qint64 seconds) const
 {
     const QRect plot = plotRect();
     const double share = double(seconds - m_from) / double(m_to - m_from);
-    return plot.left() + int(std::floor(share * plot.width()));
+    // A stamp far off the range (a log book from year 1 seen a minute at a time) lies far off
+    // the plot, within what an int holds with room for the callers' sums.
+    const double x = std::clamp(std::floor(share * plot.width()), -1e9, 1e9);
+    return plot.left() + int(x);
 }
 
 qint64 HistoryTimeline::secondsAt(int x) const
@@ -321,7 +331,7 @@ bool HistoryTimeline::event(QEvent *event)
         if (text.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), text, this);
+            QToolTip::showText(help->globalPos(), plainTextToolTip(text), this);
         return true;
     }
     return QWidget::event(event);
