@@ -235,10 +235,24 @@ void TestWebCall::answers_data()
     const auto dyn = WebCallTemplate::DynDns2;
     QTest::newRow("DynDNS2: good after blanks")
         << dyn << 200 << QByteArray(" \r\ngood 203.0.113.7\n") << Kind::Done << QString();
-    QTest::newRow("DynDNS2: only the first of several lines counts")
-        << dyn << 200 << QByteArray("nochg 203.0.113.7\nbadauth\n") << Kind::Done << QString();
     const QString unexpected =
         QStringLiteral("Unerwartete Antwort des Servers (weder „good“ noch „nochg“).");
+    const QString nohost = QStringLiteral("Den Hostnamen gibt es in diesem Konto nicht (nohost).");
+    // One line per host name: each one counts, the gravest refusal first.
+    QTest::newRow("DynDNS2: every line done")
+        << dyn << 200 << QByteArray("good 203.0.113.7\r\n\r\nnochg 203.0.113.7\r\n") << Kind::Done
+        << QString();
+    QTest::newRow("DynDNS2: a refusal on a later line")
+        << dyn << 200 << QByteArray("good 203.0.113.7\nnohost") << Kind::NoRetry << nohost;
+    QTest::newRow("DynDNS2: lines ending with CR alone")
+        << dyn << 200 << QByteArray("good 203.0.113.7\rnohost\r") << Kind::NoRetry << nohost;
+    QTest::newRow("DynDNS2: a lasting hold outweighs a pause")
+        << dyn << 200 << QByteArray("911\ngood 203.0.113.7\nnohost\n") << Kind::NoRetry << nohost;
+    QTest::newRow("DynDNS2: a pause on a later line")
+        << dyn << 200 << QByteArray("nochg 203.0.113.7\ndnserr\n") << Kind::RetryAfterWait
+        << QStringLiteral("Fehler im DNS-System des Anbieters (dnserr).");
+    QTest::newRow("DynDNS2: an unknown word on a later line")
+        << dyn << 200 << QByteArray("good 203.0.113.7\n<html>") << Kind::Failed << unexpected;
     QTest::newRow("DynDNS2: a word beginning with good")
         << dyn << 200 << QByteArray("goodbye") << Kind::Failed << unexpected;
     QTest::newRow("DynDNS2: empty body")
@@ -292,6 +306,8 @@ void TestWebCall::dynDns2Answers_data()
     for (const auto &refusal : refusals)
         QTest::newRow(refusal.code)
             << QByteArray(refusal.code) << QString::fromUtf16(refusal.reason) << refusal.held;
+    QTest::newRow("badauth on the second line")
+        << QByteArray("good 203.0.113.7\nbadauth") << QString::fromUtf16(refusals[0].reason) << 1;
     QTest::newRow("anything else fails, may be retried")
         << QByteArray("<html>Wartung</html>")
         << QStringLiteral("Unerwartete Antwort des Servers (weder „good“ noch „nochg“).") << 0;

@@ -1,5 +1,6 @@
 #include "notify/webcall.h"
 
+#include <QList>
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
@@ -66,6 +67,18 @@ QByteArray firstWord(const QByteArray &body)
     return trimmed.left(end);
 }
 
+// The first word of each line that has one (lines end with LF, CR LF or CR): a DynDNS2 server
+// answers each host name on a line.
+QList<QByteArray> firstWordOfEachLine(const QByteArray &body)
+{
+    QList<QByteArray> words;
+    for (const QByteArray &line : QByteArray(body).replace('\r', '\n').split('\n')) {
+        if (const QByteArray word = firstWord(line); !word.isEmpty())
+            words.append(word);
+    }
+    return words;
+}
+
 struct DynDnsCode
 {
     const char *word;
@@ -75,8 +88,8 @@ struct DynDnsCode
 
 using Kind = WebCallVerdict::Kind;
 
-// The protocol's refusals. After most of them a client must not call again until its user has
-// changed something; after the last two it may, but not for half an hour.
+// The protocol's refusals, the gravest first. After most of them a client must not call again
+// until its user has changed something; after the last two it may, but not for half an hour.
 const DynDnsCode dynDnsCodes[] = {
     {"badauth", Kind::NoRetry, u"Benutzername oder Passwort werden nicht angenommen (badauth)."},
     {"!donator", Kind::NoRetry,
@@ -189,23 +202,25 @@ QString isoTimeWithOffset(const QDateTime &time)
 WebCallVerdict judgeAnswer(WebCallTemplate choice, long status, const QByteArray &body)
 {
     const bool success = status >= 200 && status < 300;
-    const QByteArray word = firstWord(body);
     if (choice == WebCallTemplate::DynDns2) {
-        if (success && (word == "good" || word == "nochg"))
-            return {};
-        // A refusal counts whatever the status: some providers send badauth with a 401.
+        // One refused host name is enough: the gravest refusal on any line counts, whatever the
+        // status (some providers send badauth with a 401).
+        const QList<QByteArray> words = firstWordOfEachLine(body);
         for (const DynDnsCode &code : dynDnsCodes) {
-            if (word == code.word)
+            if (words.contains(code.word))
                 return {code.kind, QString::fromUtf16(code.reason)};
         }
-        if (success)
+        const auto done = [](const QByteArray &word) {
+            return word == "good" || word == "nochg";
+        };
+        if (success && (words.isEmpty() || !std::all_of(words.begin(), words.end(), done)))
             return {Kind::Failed, QStringLiteral("Unerwartete Antwort des Servers (weder „good“ "
                                                  "noch „nochg“).")};
     }
     if (!success)
         return {Kind::Failed,
                 QStringLiteral("Der Server antwortet mit dem HTTP-Status %1.").arg(status)};
-    if (choice == WebCallTemplate::DuckDns && word == "KO")
+    if (choice == WebCallTemplate::DuckDns && firstWord(body) == "KO")
         return {Kind::Failed,
                 QStringLiteral("DuckDNS antwortet mit KO: Domain oder Token stimmen nicht.")};
     return {};
