@@ -82,6 +82,8 @@ private slots:
     void postReceiver();
     void redirects_data();
     void redirects();
+    void credentialsStayWithTheirHost_data();
+    void credentialsStayWithTheirHost();
     void boundsAndTrust_data();
     void boundsAndTrust();
     void testBuildCallsOnlyThisMachine_data();
@@ -493,6 +495,39 @@ void TestWebCall::redirects()
         for (const WebCallServer::Request &request : server->receivedRequests())
             QCOMPARE(request.hasCredentials, server == (hops[0] == u"http" ? &m_http : &m_https));
     }
+}
+
+void TestWebCall::credentialsStayWithTheirHost_data()
+{
+    QTest::addColumn<QString>("targetHost");
+    QTest::addColumn<bool>("targetGetsThem");
+
+    QTest::newRow("same host, another path") << QStringLiteral("127.0.0.1") << true;
+    QTest::newRow("another name, same scheme and port") << QStringLiteral("localhost") << false;
+}
+
+// Scheme and port alike, only the host tells the servers apart.
+void TestWebCall::credentialsStayWithTheirHost()
+{
+    QFETCH(QString, targetHost);
+    QFETCH(bool, targetGetsThem);
+
+    QUrl target(m_http.url(QStringLiteral("target")));
+    target.setHost(targetHost);
+    m_http.redirect(QStringLiteral("first"), target.toString());
+    HttpRequest request;
+    request.url = m_http.url(QStringLiteral("first"));
+    request.user = user;
+    request.password = password;
+    request.limits = testLimits();
+    std::atomic_bool abort{false};
+    QVERIFY(httpGet(request, abort).transferred);
+
+    const QList<WebCallServer::Request> requests = m_http.receivedRequests();
+    QCOMPARE(requests.size(), 2);
+    QVERIFY(requests[0].hasCredentials);
+    QCOMPARE(requests[1].path, QStringLiteral("/target"));
+    QCOMPARE(requests[1].hasCredentials, targetGetsThem);
 }
 
 void TestWebCall::boundsAndTrust_data()
