@@ -2,6 +2,7 @@
 #include "monitor/lookupservices.h"
 #include "net/curltransfer.h"
 #include "support/localservers.h"
+#include "support/scopedenv.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,6 +26,8 @@ private slots:
     void onlyOverIpv6();
     void stalledServiceThenNext();
     void bothFamiliesAtOnce();
+    void neverThroughAProxy_data();
+    void neverThroughAProxy();
 
 private:
     CurlGlobal m_curl;
@@ -178,6 +181,35 @@ void TestIpv6Lookup::bothFamiliesAtOnce()
     QVERIFY(answers);
     QCOMPARE(answers->ipv4.address, QStringLiteral("198.51.100.40"));
     QCOMPARE(answers->ipv6.address, QStringLiteral("2001:db8::40"));
+}
+
+void TestIpv6Lookup::neverThroughAProxy_data()
+{
+    QTest::addColumn<QByteArray>("variable"); // the system's proxy setting, else a named proxy
+
+    QTest::newRow("http_proxy") << QByteArray("http_proxy");
+    QTest::newRow("all_proxy") << QByteArray("all_proxy");
+    QTest::newRow("named proxy") << QByteArray();
+}
+
+// A proxy would report its own address: the ::1 service is asked straight, past a proxy where
+// nothing listens.
+void TestIpv6Lookup::neverThroughAProxy()
+{
+    QFETCH(QByteArray, variable);
+    const QString deadProxy = QStringLiteral("127.0.0.1:%1").arg(LocalServers::freePort());
+    ScopedEnv systemProxy(variable.isEmpty() ? "http_proxy" : variable.constData(),
+                          variable.isEmpty() ? QByteArray() : "http://" + deadProxy.toLatin1());
+    const ProxySettings named{variable.isEmpty() ? deadProxy : QString(), {}, {}};
+    m_ipv6.answer(QStringLiteral("ip"), "2001:db8::41");
+    const QString noPage = QStringLiteral("127.0.0.1:%1").arg(LocalServers::freePort());
+    HttpIpLookup lookup(noPage, testLimits());
+
+    const std::optional<DualLookupAnswer> answers =
+        lookup.lookupBoth(named, {}, {m_ipv6.url(QStringLiteral("ip"))});
+    QVERIFY(answers);
+    QCOMPARE(answers->ipv6.address, QStringLiteral("2001:db8::41"));
+    QCOMPARE(m_ipv6.receivedPaths(), QStringList{QStringLiteral("/ip")});
 }
 
 QTEST_GUILESS_MAIN(TestIpv6Lookup)
