@@ -24,6 +24,8 @@ private slots:
     void serviceAnswers();
     void onlyOverIpv6_data();
     void onlyOverIpv6();
+    void testBuildAsksOnlyIpv6Loopback_data();
+    void testBuildAsksOnlyIpv6Loopback();
     void stalledServiceThenNext();
     void bothFamiliesAtOnce();
     void neverThroughAProxy_data();
@@ -143,6 +145,34 @@ void TestIpv6Lookup::onlyOverIpv6()
     std::atomic_bool abortService{false};
     QVERIFY(fetchIpv6FromService(request.url, abortService, testLimits()).address.isEmpty());
     QCOMPARE(m_ipv4.receivedPaths(), QStringList());
+}
+
+void TestIpv6Lookup::testBuildAsksOnlyIpv6Loopback_data()
+{
+    QTest::addColumn<QString>("path"); // asked on ::1; empty: localhost asked straight
+
+    QTest::newRow("another name for this machine") << QString();
+    QTest::newRow("a redirect to it") << QStringLiteral("weg");
+}
+
+// A test build asks only ::1, also where a redirect leads. localhost, over IPv6 only, would reach
+// the service on ::1 all the same.
+void TestIpv6Lookup::testBuildAsksOnlyIpv6Loopback()
+{
+    QFETCH(QString, path);
+    QUrl elsewhere(m_ipv6.url(QStringLiteral("ip")));
+    elsewhere.setHost(QStringLiteral("localhost"));
+    m_ipv6.answer(QStringLiteral("ip"), "2001:db8::42");
+    m_ipv6.redirect(QStringLiteral("weg"), elsewhere.toString());
+    const QString url = path.isEmpty() ? elsewhere.toString() : m_ipv6.url(path);
+
+    std::atomic_bool abort{false};
+    QCOMPARE(fetchIpv6FromService(url, abort, testLimits()),
+             (LookupAnswer{{},
+                           {},
+                           url + QStringLiteral(": verweigert, dieser Testaufbau fragt "
+                                                "nur ::1.")}));
+    QVERIFY(!m_ipv6.receivedPaths().contains(QStringLiteral("/ip")));
 }
 
 // A service that never answers costs its own bounds; the next one in the list is asked.

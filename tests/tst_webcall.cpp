@@ -97,7 +97,7 @@ private:
     CurlGlobal m_curl;
     ThrowawayCa m_ca;
     WebCallServer m_http;
-    WebCallServer m_https;     // certificate for 127.0.0.1
+    WebCallServer m_https;     // certificate for 127.0.0.1 and localhost
     WebCallServer m_wrongName; // certificate for another name
     StallServer m_stall;
 };
@@ -105,7 +105,7 @@ private:
 void TestWebCall::initTestCase()
 {
     QVERIFY2(m_ca.create(), qPrintable(m_ca.errorString()));
-    QVERIFY2(m_ca.issue(QStringLiteral("lokal"), QStringLiteral("IP:127.0.0.1")),
+    QVERIFY2(m_ca.issue(QStringLiteral("lokal"), QStringLiteral("IP:127.0.0.1,DNS:localhost")),
              qPrintable(m_ca.errorString()));
     QVERIFY2(m_ca.issue(QStringLiteral("andere"), QStringLiteral("DNS:andere.example")),
              qPrintable(m_ca.errorString()));
@@ -119,6 +119,9 @@ void TestWebCall::initTestCase()
                        m_ca.keyFile(QStringLiteral("andere")));
     QVERIFY2(m_wrongName.start(), qPrintable(m_wrongName.errorString()));
     QVERIFY(m_stall.start());
+    QUrl elsewhere(m_https.url(QStringLiteral("ziel")));
+    elsewhere.setHost(QStringLiteral("localhost"));
+    m_https.redirect(QStringLiteral("weg"), elsewhere.toString());
 }
 
 void TestWebCall::init()
@@ -591,12 +594,14 @@ void TestWebCall::testBuildCallsOnlyThisMachine_data()
                                    WebCallTemplate::Dynv6, WebCallTemplate::Ntfy})
         QTest::newRow(qPrintable(webCallPreset(choice).url)) << webCallPreset(choice).url << true;
     QTest::newRow("a name for this machine") << QStringLiteral("http://localhost:1/") << true;
+    QTest::newRow("a redirect to a name for this machine")
+        << m_https.url(QStringLiteral("weg")) << true;
     QTest::newRow("IPv6 loopback")
         << QStringLiteral("http://[::1]:%1/").arg(LocalServers::freePort()) << false;
 }
 
 // A test build refuses a template's host, as it refuses public lookup services: no test reaches
-// beyond 127.0.0.1 and ::1.
+// beyond 127.0.0.1 and ::1, nor does a redirect lead it there.
 void TestWebCall::testBuildCallsOnlyThisMachine()
 {
     QFETCH(QString, url);
@@ -606,6 +611,8 @@ void TestWebCall::testBuildCallsOnlyThisMachine()
                                              "und ::1 auf.")),
              refused);
     QVERIFY(!failure.isEmpty());
+    for (const WebCallServer::Request &request : m_https.receivedRequests())
+        QCOMPARE(request.path, QStringLiteral("/weg"));
 }
 
 // Through the named proxy, TLS end to end; the proxy's user goes to the proxy only.

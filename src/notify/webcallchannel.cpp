@@ -50,6 +50,13 @@ HttpRequest WebCallChannel::request(const QUrl &url, const PlaceholderValues &va
     request.user = m_user;
     request.password = m_password;
     request.httpsRedirectsOnly = true;
+    // A build with the tests never reaches beyond this machine, whatever a template or a
+    // redirect names.
+    if (BuildConfig::webCallLocalOnly) {
+        request.onlyHosts = {QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
+        request.refusedHostText =
+            QStringLiteral("verweigert, dieser Testaufbau ruft nur 127.0.0.1 und ::1 auf.");
+    }
     return request;
 }
 
@@ -62,10 +69,6 @@ void WebCallChannel::deliver(const Notice &notice)
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
         throw AppError(QStringLiteral("Die Adresse des Web-Aufrufs muss mit http:// oder "
                                       "https:// und einem Hostnamen beginnen."));
-    // A build with the tests never reaches beyond this machine, whatever a template names.
-    if (BuildConfig::webCallLocalOnly && url.host() != u"127.0.0.1" && url.host() != u"::1")
-        throw failure(url, QStringLiteral("verweigert, dieser Testaufbau ruft nur 127.0.0.1 und "
-                                          "::1 auf."));
     if (notice.requestedByUser)
         m_hold.release();
     else if (const QString held = m_hold.reasonAt(notice.time); !held.isEmpty())
