@@ -78,6 +78,8 @@ private slots:
     void dynDns2Answers_data();
     void dynDns2Answers();
     void heldCallGoesAheadForTheUser();
+    void onlyAddressesFillThePlaceholders_data();
+    void onlyAddressesFillThePlaceholders();
     void postReceiver_data();
     void postReceiver();
     void redirects_data();
@@ -382,6 +384,74 @@ void TestWebCall::heldCallGoesAheadForTheUser()
     QCOMPARE(m_https.receivedRequests().size(), 3);
 }
 
+void TestWebCall::onlyAddressesFillThePlaceholders_data()
+{
+    QTest::addColumn<QString>("placeholder"); // its value is set, the others are addresses
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("named"); // by the address
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("IPv4") << "IP"
+                          << "203.0.113.7" << true << true;
+    QTest::newRow("IPv6") << "IP"
+                          << "2001:db8::7" << true << true;
+    // The lookup page's text, over plain HTTP: whoever is on the path would choose the DNS name.
+    QTest::newRow("a host name") << "IP"
+                                 << "evil.example" << true << false;
+    QTest::newRow("an address and more") << "IP"
+                                         << "203.0.113.7&hostname=evil.example" << true << false;
+    QTest::newRow("a blank in front") << "IP"
+                                      << " 203.0.113.7" << true << false;
+    QTest::newRow("not in canonical form") << "IP"
+                                           << "2001:0DB8::7" << true << false;
+    QTest::newRow("no new address") << "IP"
+                                    << "" << true << false;
+    QTest::newRow("no previous address: the first notice") << "ALTE_IP"
+                                                           << "" << true << true;
+    QTest::newRow("previous text") << "ALTE_IP"
+                                   << "unbekannt" << true << false;
+    QTest::newRow("previous text, not named") << "ALTE_IP"
+                                              << "unbekannt" << false << true;
+    QTest::newRow("no IPv6 address: not watched") << "IPV6"
+                                                  << "" << true << true;
+    QTest::newRow("IPv6 with zone") << "IPV6"
+                                    << "fe80::1%eth0" << true << false;
+    QTest::newRow("previous IPv6 text") << "ALTE_IPV6"
+                                        << "x" << true << false;
+}
+
+// Only an address as the lookup writes it fills a placeholder; any other text stops the call
+// before it goes out.
+void TestWebCall::onlyAddressesFillThePlaceholders()
+{
+    QFETCH(QString, placeholder);
+    QFETCH(QString, value);
+    QFETCH(bool, named);
+    QFETCH(bool, sent);
+
+    Notice given = notice();
+    given.ipv6Address = QStringLiteral("2001:db8::8");
+    given.previousIpv6Address = QStringLiteral("2001:db8::1");
+    const QMap<QString, QString *> fields{
+        {QStringLiteral("IP"), &given.address},
+        {QStringLiteral("ALTE_IP"), &given.previousAddress},
+        {QStringLiteral("IPV6"), &given.ipv6Address},
+        {QStringLiteral("ALTE_IPV6"), &given.previousIpv6Address}};
+    *fields.value(placeholder) = value;
+    const QString query = named ? QStringLiteral("?v={%1}").arg(placeholder) : QString();
+    Settings settings = webSettings(m_https.url(QStringLiteral("push") + query));
+    settings.webBody = QStringLiteral("{\"ip\": \"{IP}\"}");
+    settings.webContentType = QStringLiteral("application/json");
+    WebCallHold hold;
+    const QString failure = deliverTo(settings, hold, given);
+
+    QCOMPARE(m_https.receivedRequests().size(), sent ? 1 : 0);
+    QCOMPARE(failure, sent ? QString()
+                           : QStringLiteral("Web-Aufruf an %1: Der Wert für {%2} ist keine "
+                                            "IP-Adresse; der Aufruf unterbleibt.")
+                                 .arg(m_https.host(), placeholder));
+}
+
 void TestWebCall::postReceiver_data()
 {
     QTest::addColumn<QString>("contentType");
@@ -394,19 +464,19 @@ void TestWebCall::postReceiver_data()
         << QStringLiteral("application/json")
         << QStringLiteral("{\"ip\": \"{IP}\", \"vorher\": \"{ALTE_IP}\", \"zeit\": \"{ZEIT}\"}")
         << user << QStringLiteral("POST")
-        << QByteArray("{\"ip\": \"203.0.113.7\", \"vorher\": \"alt \\\"1\\\"&2 \xC3\xBC\", "
+        << QByteArray("{\"ip\": \"203.0.113.7\", \"vorher\": \"2001:db8::1\", "
                       "\"zeit\": \"2013-08-13T14:05:09+02:00\"}");
     QTest::newRow("form")
         << QStringLiteral("application/x-www-form-urlencoded")
         << QStringLiteral("ip={IP}&vorher={ALTE_IP}&zeit={ZEIT}") << QString()
         << QStringLiteral("POST")
-        << QByteArray("ip=203.0.113.7&vorher=alt+%221%22%262+%C3%BC&zeit=2013-08-13T14%3A05%3A09"
+        << QByteArray("ip=203.0.113.7&vorher=2001%3Adb8%3A%3A1&zeit=2013-08-13T14%3A05%3A09"
                       "%2B02%3A00");
     QTest::newRow("plain text on two lines")
         << QStringLiteral("text/plain")
         << QStringLiteral("Neue IP-Adresse: {IP}\n(vorher {ALTE_IP})") << QString()
         << QStringLiteral("POST")
-        << QByteArray("Neue IP-Adresse: 203.0.113.7\n(vorher alt \"1\"&2 \xC3\xBC)");
+        << QByteArray("Neue IP-Adresse: 203.0.113.7\n(vorher 2001:db8::1)");
     QTest::newRow("empty body is a GET") << QStringLiteral("application/json") << QString() << user
                                          << QStringLiteral("GET") << QByteArray();
 }
@@ -427,7 +497,7 @@ void TestWebCall::postReceiver()
     settings.webUser = user;
     settings.webPassword = user.isEmpty() ? QString() : password;
     Notice given = notice();
-    given.previousAddress = QStringLiteral("alt \"1\"&2 ü");
+    given.previousAddress = QStringLiteral("2001:db8::1");
     WebCallHold hold;
     QCOMPARE(deliverTo(settings, hold, given), QString());
 
@@ -435,7 +505,7 @@ void TestWebCall::postReceiver()
     QCOMPARE(requests.size(), 1);
     const WebCallServer::Request &request = requests[0];
     QCOMPARE(request.method, method);
-    QCOMPARE(request.path, QStringLiteral("/push?ip=203.0.113.7&alt=alt%20%221%22%262%20%C3%BC"));
+    QCOMPARE(request.path, QStringLiteral("/push?ip=203.0.113.7&alt=2001%3Adb8%3A%3A1"));
     QCOMPARE(request.body, received);
     QCOMPARE(request.header(QStringLiteral("Content-Type")),
              method == u"POST" ? contentType : QString());

@@ -1,5 +1,7 @@
 #include "notify/webcall.h"
 
+#include "monitor/lookupservices.h"
+
 #include <QList>
 #include <QUrl>
 #include <algorithm>
@@ -103,6 +105,18 @@ const DynDnsCode dynDnsCodes[] = {
     {"911", Kind::RetryAfterWait, u"Störung beim Anbieter (911)."},
 };
 
+// The placeholders that stand for an address. Only the new address is always there: there is no
+// previous one at the first notice, and no IPv6 address unless it is watched.
+const struct AddressPlaceholder
+{
+    const char16_t *name;
+    QString PlaceholderValues::*value;
+    bool mayBeEmpty;
+} addressPlaceholders[] = {{u"IP", &PlaceholderValues::address, false},
+                           {u"ALTE_IP", &PlaceholderValues::previous, true},
+                           {u"IPV6", &PlaceholderValues::ipv6, true},
+                           {u"ALTE_IPV6", &PlaceholderValues::previousIpv6, true}};
+
 } // namespace
 
 WebCallPreset webCallPreset(WebCallTemplate choice)
@@ -153,15 +167,15 @@ QString fillPlaceholders(const QString &text, const PlaceholderValues &values,
                          PlaceholderEscape escape)
 {
     const QString time = isoTimeWithOffset(values.time);
-    const struct
-    {
-        QStringView name;
-        const QString &value;
-    } placeholders[] = {{u"IP", values.address},
-                        {u"ALTE_IP", values.previous},
-                        {u"ZEIT", time},
-                        {u"IPV6", values.ipv6},
-                        {u"ALTE_IPV6", values.previousIpv6}};
+    // The value of the placeholder name, or none for an unknown name.
+    const auto valueOf = [&](QStringView name) -> const QString * {
+        if (name == u"ZEIT")
+            return &time;
+        const auto known =
+            std::find_if(std::begin(addressPlaceholders), std::end(addressPlaceholders),
+                         [name](const auto &p) { return name == p.name; });
+        return known == std::end(addressPlaceholders) ? nullptr : &(values.*(known->value));
+    };
 
     QString out;
     qsizetype at = 0;
@@ -173,19 +187,31 @@ QString fillPlaceholders(const QString &text, const PlaceholderValues &values,
             break;
         }
         out += QStringView(text).mid(at, open - at);
-        const QStringView name = QStringView(text).mid(open + 1, close - open - 1);
-        const auto known = std::find_if(std::begin(placeholders), std::end(placeholders),
-                                        [name](const auto &p) { return p.name == name; });
-        if (known == std::end(placeholders)) {
+        const QString *value = valueOf(QStringView(text).mid(open + 1, close - open - 1));
+        if (!value) {
             // Only the brace is taken: "{{IP}" still holds a placeholder after it.
             out += u'{';
             at = open + 1;
         } else {
-            out += escaped(known->value, escape);
+            out += escaped(*value, escape);
             at = close + 1;
         }
     }
     return out;
+}
+
+QString placeholderWithoutAddress(const QStringList &texts, const PlaceholderValues &values)
+{
+    for (const AddressPlaceholder &placeholder : addressPlaceholders) {
+        const QString &value = values.*(placeholder.value);
+        const bool address =
+            value.isEmpty() ? placeholder.mayBeEmpty : canonicalAddress(value) == value;
+        const QString named = u'{' + QString::fromUtf16(placeholder.name) + u'}';
+        if (!address && std::any_of(texts.begin(), texts.end(),
+                                    [&named](const QString &text) { return text.contains(named); }))
+            return named;
+    }
+    return {};
 }
 
 QString isoTimeWithOffset(const QDateTime &time)

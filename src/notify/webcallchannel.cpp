@@ -69,6 +69,10 @@ void WebCallChannel::deliver(const Notice &notice)
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
         throw AppError(QStringLiteral("Die Adresse des Web-Aufrufs muss mit http:// oder "
                                       "https:// und einem Hostnamen beginnen."));
+    if (const QString named = placeholderWithoutAddress({m_url, m_body}, values); !named.isEmpty())
+        throw failure(url, QStringLiteral("Der Wert für %1 ist keine IP-Adresse; der Aufruf "
+                                          "unterbleibt.")
+                               .arg(named));
     if (notice.requestedByUser)
         m_hold.release();
     else if (const QString held = m_hold.reasonAt(notice.time); !held.isEmpty())
