@@ -5,16 +5,26 @@
 #include "notify/webcall.h"
 #include "notify/webcallchannel.h"
 #include "support/localservers.h"
+#include "support/testfiles.h"
 #include "support/throwawayca.h"
 #include "support/webcallserver.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
+#include <sys/stat.h>
 #include <thread>
+
+// How a test changes a file's bytes.
+using FileEdit = std::function<QByteArray(const QByteArray &bytes)>;
 
 Q_DECLARE_METATYPE(WebCallTemplate)
 Q_DECLARE_METATYPE(PlaceholderEscape)
 Q_DECLARE_METATYPE(WebCallVerdict::Kind)
+Q_DECLARE_METATYPE(FileEdit)
 
 namespace {
 
@@ -60,6 +70,21 @@ QString deliverTo(const Settings &settings)
     return deliverTo(settings, hold);
 }
 
+// The only file in folder.
+QString onlyFile(const QTemporaryDir &folder)
+{
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    return files.size() == 1 ? folder.filePath(files[0]) : QString();
+}
+
+// A JSON object's bytes with one field set anew.
+QByteArray withField(const QByteArray &json, const QString &name, const QJsonValue &value)
+{
+    QJsonObject object = QJsonDocument::fromJson(json).object();
+    object.insert(name, value);
+    return QJsonDocument(object).toJson();
+}
+
 } // namespace
 
 class TestWebCall : public QObject
@@ -78,6 +103,10 @@ private slots:
     void dynDns2Answers_data();
     void dynDns2Answers();
     void heldCallGoesAheadForTheUser();
+    void holdOutlivesARestart_data();
+    void holdOutlivesARestart();
+    void damagedHoldFileHoldsNothing_data();
+    void damagedHoldFileHoldsNothing();
     void onlyAddressesFillThePlaceholders_data();
     void onlyAddressesFillThePlaceholders();
     void postReceiver_data();
@@ -382,6 +411,111 @@ void TestWebCall::heldCallGoesAheadForTheUser()
     QCOMPARE(m_https.receivedRequests().size(), 2);
     QCOMPARE(deliverTo(settings, hold, notice(runTime().addSecs(3660))), QString());
     QCOMPARE(m_https.receivedRequests().size(), 3);
+}
+
+void TestWebCall::holdOutlivesARestart_data()
+{
+    QTest::addColumn<QByteArray>("refusal");
+    QTest::addColumn<QString>("meanwhile"); // "password": changed, "release": the user's call
+    QTest::addColumn<int>("minutes");       // from the refusal to the next change
+    QTest::addColumn<bool>("called");
+
+    QTest::newRow("badauth, a day later") << QByteArray("badauth") << QString() << 24 * 60 << false;
+    QTest::newRow("911, within the pause") << QByteArray("911") << QString() << 29 << false;
+    QTest::newRow("911, after the pause") << QByteArray("911") << QString() << 30 << true;
+    QTest::newRow("badauth, password changed while closed")
+        << QByteArray("badauth") << QStringLiteral("password") << 1 << true;
+    QTest::newRow("badauth, released before closing")
+        << QByteArray("badauth") << QStringLiteral("release") << 1 << true;
+}
+
+// A restart keeps what the provider asked, for the same web call only; the file holds no secret
+// and is readable by its owner alone.
+void TestWebCall::holdOutlivesARestart()
+{
+    QFETCH(QByteArray, refusal);
+    QFETCH(QString, meanwhile);
+    QFETCH(int, minutes);
+    QFETCH(bool, called);
+
+    QTemporaryDir data;
+    const QString dataPath = data.path() + u'/';
+    m_https.answer(QStringLiteral("update"), 200, refusal);
+    Settings settings = webSettings(
+        m_https.url(QStringLiteral("update?token=") + token + QStringLiteral("&myip={IP}")),
+        WebCallTemplate::DynDns2);
+    settings.webUser = user;
+    settings.webPassword = password;
+    {
+        WebCallHold hold(dataPath);
+        QVERIFY(!deliverTo(settings, hold).isEmpty());
+        const QString file = onlyFile(data);
+        QVERIFY(!file.isEmpty());
+        struct stat info = {};
+        QCOMPARE(stat(QFile::encodeName(file).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        const QByteArray bytes = readBytes(file);
+        for (const QString &secret : {token, password})
+            QVERIFY2(!bytes.contains(secret.toUtf8()), bytes.constData());
+        if (meanwhile == u"release")
+            hold.release();
+    }
+    if (meanwhile == u"password")
+        settings.webPassword = QStringLiteral("richtig");
+
+    m_https.answer(QStringLiteral("update"), 200, "good 203.0.113.7");
+    WebCallHold restarted(dataPath);
+    const QString failure = deliverTo(settings, restarted, notice(runTime().addSecs(minutes * 60)));
+    QCOMPARE(m_https.receivedRequests().size(), called ? 2 : 1);
+    QVERIFY2(failure.isEmpty() == called, qPrintable(failure));
+}
+
+void TestWebCall::damagedHoldFileHoldsNothing_data()
+{
+    QTest::addColumn<FileEdit>("edit");
+    QTest::addColumn<bool>("held");
+
+    QTest::newRow("unchanged") << FileEdit([](const QByteArray &bytes) { return bytes; }) << true;
+    QTest::newRow("empty") << FileEdit([](const QByteArray &) { return QByteArray(); }) << false;
+    QTest::newRow("not JSON") << FileEdit([](const QByteArray &bytes) {
+        return "\xff\xfe" + bytes.left(20);
+    }) << false;
+    QTest::newRow("JSON, but no object")
+        << FileEdit([](const QByteArray &) { return QByteArray("[1, 2]"); }) << false;
+    QTest::newRow("padded past any hold's size")
+        << FileEdit([](const QByteArray &bytes) { return bytes + QByteArray(1024 * 1024, ' '); })
+        << false;
+    QTest::newRow("an end that is no time") << FileEdit([](const QByteArray &bytes) {
+        return withField(bytes, QStringLiteral("bis"), QStringLiteral("morgen"));
+    }) << false;
+    QTest::newRow("salt cut short") << FileEdit([](const QByteArray &bytes) {
+        return withField(bytes, QStringLiteral("salz"), QStringLiteral("AAAA"));
+    }) << false;
+    QTest::newRow("reason of another type") << FileEdit([](const QByteArray &bytes) {
+        return withField(bytes, QStringLiteral("grund"), 7);
+    }) << false;
+}
+
+// A file that is damaged, or not the program's, counts as no hold.
+void TestWebCall::damagedHoldFileHoldsNothing()
+{
+    QFETCH(FileEdit, edit);
+    QFETCH(bool, held);
+
+    QTemporaryDir data;
+    m_https.answer(QStringLiteral("pause"), 200, "911");
+    const Settings settings =
+        webSettings(m_https.url(QStringLiteral("pause")), WebCallTemplate::DynDns2);
+    {
+        WebCallHold hold(data.path() + u'/');
+        QVERIFY(!deliverTo(settings, hold).isEmpty());
+    }
+    const QString file = onlyFile(data);
+    writeBytes(file, edit(readBytes(file)));
+
+    WebCallHold restarted(data.path() + u'/');
+    const WebCallChannel channel(settings, restarted, testLimits());
+    QCOMPARE(channel.retryAllowed(runTime().addSecs(60)), !held);
 }
 
 void TestWebCall::onlyAddressesFillThePlaceholders_data()
