@@ -2,6 +2,7 @@
 #include "net/curltransfer.h"
 #include "support/eventlooptick.h"
 #include "support/localservers.h"
+#include "support/scopedenv.h"
 #include "support/stalledstep.h"
 
 #include <QElapsedTimer>
@@ -24,32 +25,6 @@ QByteArray pageOfSize(qint64 size)
     page.append(QByteArray(size - page.size(), ' '));
     return page;
 }
-
-// Sets (or, with a null value, removes) an environment variable for one scope.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_wasSet)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_wasSet;
-    QByteArray m_old;
-};
 
 } // namespace
 

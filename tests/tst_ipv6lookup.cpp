@@ -2,6 +2,7 @@
 #include "monitor/lookupservices.h"
 #include "net/curltransfer.h"
 #include "support/localservers.h"
+#include "support/scopedenv.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,8 +24,12 @@ private slots:
     void serviceAnswers();
     void onlyOverIpv6_data();
     void onlyOverIpv6();
+    void testBuildAsksOnlyIpv6Loopback_data();
+    void testBuildAsksOnlyIpv6Loopback();
     void stalledServiceThenNext();
     void bothFamiliesAtOnce();
+    void neverThroughAProxy_data();
+    void neverThroughAProxy();
 
 private:
     CurlGlobal m_curl;
@@ -142,6 +147,34 @@ void TestIpv6Lookup::onlyOverIpv6()
     QCOMPARE(m_ipv4.receivedPaths(), QStringList());
 }
 
+void TestIpv6Lookup::testBuildAsksOnlyIpv6Loopback_data()
+{
+    QTest::addColumn<QString>("path"); // asked on ::1; empty: localhost asked straight
+
+    QTest::newRow("another name for this machine") << QString();
+    QTest::newRow("a redirect to it") << QStringLiteral("weg");
+}
+
+// A test build asks only ::1, also where a redirect leads. localhost, over IPv6 only, would reach
+// the service on ::1 all the same.
+void TestIpv6Lookup::testBuildAsksOnlyIpv6Loopback()
+{
+    QFETCH(QString, path);
+    QUrl elsewhere(m_ipv6.url(QStringLiteral("ip")));
+    elsewhere.setHost(QStringLiteral("localhost"));
+    m_ipv6.answer(QStringLiteral("ip"), "2001:db8::42");
+    m_ipv6.redirect(QStringLiteral("weg"), elsewhere.toString());
+    const QString url = path.isEmpty() ? elsewhere.toString() : m_ipv6.url(path);
+
+    std::atomic_bool abort{false};
+    QCOMPARE(fetchIpv6FromService(url, abort, testLimits()),
+             (LookupAnswer{{},
+                           {},
+                           url + QStringLiteral(": verweigert, dieser Testaufbau fragt "
+                                                "nur ::1.")}));
+    QVERIFY(!m_ipv6.receivedPaths().contains(QStringLiteral("/ip")));
+}
+
 // A service that never answers costs its own bounds; the next one in the list is asked.
 void TestIpv6Lookup::stalledServiceThenNext()
 {
@@ -178,6 +211,35 @@ void TestIpv6Lookup::bothFamiliesAtOnce()
     QVERIFY(answers);
     QCOMPARE(answers->ipv4.address, QStringLiteral("198.51.100.40"));
     QCOMPARE(answers->ipv6.address, QStringLiteral("2001:db8::40"));
+}
+
+void TestIpv6Lookup::neverThroughAProxy_data()
+{
+    QTest::addColumn<QByteArray>("variable"); // the system's proxy setting, else a named proxy
+
+    QTest::newRow("http_proxy") << QByteArray("http_proxy");
+    QTest::newRow("all_proxy") << QByteArray("all_proxy");
+    QTest::newRow("named proxy") << QByteArray();
+}
+
+// A proxy would report its own address: the ::1 service is asked straight, past a proxy where
+// nothing listens.
+void TestIpv6Lookup::neverThroughAProxy()
+{
+    QFETCH(QByteArray, variable);
+    const QString deadProxy = QStringLiteral("127.0.0.1:%1").arg(LocalServers::freePort());
+    ScopedEnv systemProxy(variable.isEmpty() ? "http_proxy" : variable.constData(),
+                          variable.isEmpty() ? QByteArray() : "http://" + deadProxy.toLatin1());
+    const ProxySettings named{variable.isEmpty() ? deadProxy : QString(), {}, {}};
+    m_ipv6.answer(QStringLiteral("ip"), "2001:db8::41");
+    const QString noPage = QStringLiteral("127.0.0.1:%1").arg(LocalServers::freePort());
+    HttpIpLookup lookup(noPage, testLimits());
+
+    const std::optional<DualLookupAnswer> answers =
+        lookup.lookupBoth(named, {}, {m_ipv6.url(QStringLiteral("ip"))});
+    QVERIFY(answers);
+    QCOMPARE(answers->ipv6.address, QStringLiteral("2001:db8::41"));
+    QCOMPARE(m_ipv6.receivedPaths(), QStringList{QStringLiteral("/ip")});
 }
 
 QTEST_GUILESS_MAIN(TestIpv6Lookup)

@@ -1,5 +1,6 @@
 #include "core/apperror.h"
 #include "notify/notificationrun.h"
+#include "notify/webcallchannel.h"
 #include "notify/webcallhold.h"
 #include "support/scriptedchannels.h"
 #include "support/testclock.h"
@@ -486,13 +487,15 @@ void TestNotificationRun::retryWaitsWhileTheChannelIsHeld()
     f.channels.webFails = true;
     QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
     WebCallHold &hold = *f.channels.webCallHold;
-    hold.holdUntil(f.clock.time.addSecs(1800), QStringLiteral("Störung beim Anbieter (911)."));
+    const QByteArray call = webCallKey(f.view.settings());
+    hold.holdUntil(call, f.clock.time.addSecs(1800),
+                   QStringLiteral("Störung beim Anbieter (911)."));
     QVERIFY(f.run.hasPendingFailure());
     QVERIFY(!f.run.retryDue());
     f.clock.time = f.clock.time.addSecs(1800);
     QVERIFY(f.run.retryDue());
 
-    hold.holdUntilReleased(QStringLiteral("badauth"));
+    hold.holdUntilReleased(call, QStringLiteral("badauth"));
     f.clock.time = f.clock.time.addDays(1);
     QVERIFY(!f.run.retryDue());
     f.view.web = false; // nothing left to wait for: the retry writes IP.txt and saves
@@ -501,7 +504,7 @@ void TestNotificationRun::retryWaitsWhileTheChannelIsHeld()
     hold.release();
     QVERIFY(f.run.retryDue());
 
-    hold.holdUntilReleased(QStringLiteral("badauth"));
+    hold.holdUntilReleased(call, QStringLiteral("badauth"));
     f.channels.ftpFails = true;
     QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute({}, NotificationTrigger::User));
     QVERIFY(f.run.retryDue());
@@ -515,7 +518,8 @@ void TestNotificationRun::heldChannelLeftOutOfTheRetry()
     f.view.web = true;
     f.channels.webFails = true;
     QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
-    f.channels.webCallHold->holdUntilReleased(QStringLiteral("badauth"));
+    f.channels.webCallHold->holdUntilReleased(webCallKey(f.view.settings()),
+                                              QStringLiteral("badauth"));
     f.channels.calls.clear();
 
     int completed = 0;

@@ -35,6 +35,19 @@ struct SessionFixture
         session = std::make_unique<Session>(path(), path(), connection, lookup,
                                             scriptedChannels(script), clock);
     }
+    // The real channels, as the program has them.
+    void createWithRealChannels()
+    {
+        session =
+            std::make_unique<Session>(path(), path(), connection, lookup, ChannelFactory(), clock);
+    }
+    // A DynDNS2 web call to updateUrl, and an address stored as notified before.
+    void writeDynDnsSettings(const QString &updateUrl) const
+    {
+        writeBytes(settingsFile(), "[Einstellungen]\r\nOldIP=198.51.100.1\r\n"
+                                   "[WEB]\r\nactive=1\r\nTemplate=1\r\nURL=" +
+                                       updateUrl.toUtf8() + "\r\n");
+    }
     bool startAndWaitForFirstCheck()
     {
         session->start();
@@ -52,6 +65,23 @@ struct SessionFixture
         return lines;
     }
 };
+
+// A DynDNS2 provider's update address; it refuses the credentials until told otherwise.
+struct DnsProvider
+{
+    WebCallServer server;
+
+    bool start()
+    {
+        if (!server.start())
+            return false;
+        answer("badauth");
+        return true;
+    }
+    void answer(const QByteArray &body) { server.answer(QStringLiteral("nic/update"), 200, body); }
+    QString updateUrl() const { return server.url(QStringLiteral("nic/update?myip={IP}")); }
+    qsizetype calls() const { return server.receivedRequests().size(); }
+};
 } // namespace
 
 class TestSession : public QObject
@@ -65,6 +95,7 @@ private slots:
     void closeBeforeStartKeepsSettingsFile();
     void logLinesBeforeViewReachIt();
     void webCallHoldEndsWithItsSettingsOrTheUser();
+    void webCallHoldOutlivesARestart();
     void unnotifiedChangeOutlivesTheProgram_data();
     void unnotifiedChangeOutlivesTheProgram();
     void ipv6ChangeWaitsForAnIpv4Address();
@@ -194,41 +225,68 @@ void TestSession::logLinesBeforeViewReachIt()
 // of the web call changes; "jetzt benachrichtigen" calls all the same.
 void TestSession::webCallHoldEndsWithItsSettingsOrTheUser()
 {
-    WebCallServer provider;
-    QVERIFY2(provider.start(), qPrintable(provider.errorString()));
-    const QString update = QStringLiteral("nic/update");
-    provider.answer(update, 200, "badauth");
+    DnsProvider provider;
+    QVERIFY2(provider.start(), qPrintable(provider.server.errorString()));
     SessionFixture f;
-    writeBytes(f.settingsFile(), "[Einstellungen]\r\nOldIP=198.51.100.1\r\n"
-                                 "[WEB]\r\nactive=1\r\nTemplate=1\r\nURL=" +
-                                     provider.url(update + QStringLiteral("?myip={IP}")).toUtf8() +
-                                     "\r\n");
-    f.session = std::make_unique<Session>(f.path(), f.path(), f.connection, f.lookup,
-                                          ChannelFactory(), f.clock);
+    f.writeDynDnsSettings(provider.updateUrl());
+    f.createWithRealChannels();
     QVERIFY(f.startAndWaitForFirstCheck()); // the start branch notifies nobody
-    const auto calls = [&provider] {
-        return provider.receivedRequests().size();
-    };
 
     QVERIFY_THROWS_EXCEPTION(AppError, f.session->checkNow()); // the change: badauth
-    QCOMPARE(calls(), 1);
+    QCOMPARE(provider.calls(), 1);
     f.session->checkNow();
     f.session->setSettings(f.session->settings()); // an edit elsewhere on the page
     f.session->checkNow();
-    QCOMPARE(calls(), 1);
+    QCOMPARE(provider.calls(), 1);
 
-    provider.answer(update, 200, "good 203.0.113.7");
+    provider.answer("good 203.0.113.7");
     Settings corrected = f.session->settings();
     corrected.webPassword = QStringLiteral("richtig");
     f.session->setSettings(corrected);
     f.session->checkNow();
-    QCOMPARE(calls(), 2);
+    QCOMPARE(provider.calls(), 2);
     QCOMPARE(f.logLines().constLast(), QStringLiteral("Web-Aufruf ok")); // saved by the run
 
-    provider.answer(update, 200, "badauth");
+    provider.answer("badauth");
     QVERIFY_THROWS_EXCEPTION(AppError, f.session->notifyNow());
     QVERIFY_THROWS_EXCEPTION(AppError, f.session->notifyNow());
-    QCOMPARE(calls(), 4);
+    QCOMPARE(provider.calls(), 4);
+}
+
+// A restart keeps the DNS provider's refusal; "jetzt benachrichtigen" ends it, also when its run
+// reaches no channel for want of an address.
+void TestSession::webCallHoldOutlivesARestart()
+{
+    DnsProvider provider;
+    QVERIFY2(provider.start(), qPrintable(provider.server.errorString()));
+    SessionFixture f;
+    f.writeDynDnsSettings(provider.updateUrl());
+    const auto startProgram = [&f] {
+        f.lookup.calls = f.lookup.callsBoth = 0;
+        f.createWithRealChannels();
+        return f.startAndWaitForFirstCheck();
+    };
+    // Which runs report the hold is the run's business; the provider's calls are counted.
+    const auto checkWithAddress = [&f](const QString &address) {
+        f.lookup.result = address;
+        runReportingErrors([&f] { f.session->checkNow(); }, [](const QString &) {});
+    };
+
+    QVERIFY(startProgram());
+    checkWithAddress(QStringLiteral("203.0.113.7")); // badauth
+    QCOMPARE(provider.calls(), 1);
+    f.session->close();
+
+    QVERIFY(startProgram()); // the settings as the first run wrote them
+    checkWithAddress(QStringLiteral("203.0.113.8"));
+    QCOMPARE(provider.calls(), 1);
+
+    provider.answer("good 203.0.113.9");
+    checkWithAddress(QString());
+    runReportingErrors([&f] { f.session->notifyNow(); }, [](const QString &) {});
+    QCOMPARE(provider.calls(), 1);
+    checkWithAddress(QStringLiteral("203.0.113.9"));
+    QCOMPARE(provider.calls(), 2);
 }
 
 void TestSession::unnotifiedChangeOutlivesTheProgram_data()
@@ -363,23 +421,20 @@ void TestSession::closeStopsTheDeferredStart()
 // the start without calling the provider or logging the failure again.
 void TestSession::heldWebCallFailsTheStartOnce()
 {
-    WebCallServer provider;
-    QVERIFY2(provider.start(), qPrintable(provider.errorString()));
-    const QString update = QStringLiteral("nic/update");
-    provider.answer(update, 200, "badauth");
+    DnsProvider provider;
+    QVERIFY2(provider.start(), qPrintable(provider.server.errorString()));
     SessionFixture f;
-    writeBytes(f.settingsFile(), "[Einstellungen]\r\nInformOnStart=1\r\n"
-                                 "[WEB]\r\nactive=1\r\nTemplate=1\r\nURL=" +
-                                     provider.url(update + QStringLiteral("?myip={IP}")).toUtf8() +
-                                     "\r\n");
-    f.session = std::make_unique<Session>(f.path(), f.path(), f.connection, f.lookup,
-                                          ChannelFactory(), f.clock);
+    f.writeDynDnsSettings(provider.updateUrl());
+    IniFile(f.settingsFile())
+        .WriteString(QStringLiteral("Einstellungen"), QStringLiteral("InformOnStart"),
+                     QStringLiteral("1"));
+    f.createWithRealChannels();
     QVERIFY(f.startAndWaitForFirstCheck());
     f.session->checkNow();
     f.session->checkNow();
     f.session->close();
 
-    QCOMPARE(provider.receivedRequests().size(), 1);
+    QCOMPARE(provider.calls(), 1);
     const QStringList lines = f.logLines();
     QCOMPARE(lines.filter(QStringLiteral("Benachrichtigung fehlgeschlagen")).size(), 1);
     QCOMPARE(lines.filter(QStringLiteral("Startausführung")).size(), 2);

@@ -272,6 +272,11 @@ void TestSettings::roundTrip_data()
     QTest::newRow("password scrambling to enclosing quotes")
         << with(&Settings::emailPassword, QStringLiteral("7xs"));
     QTest::newRow("lowest colour") << with(&Settings::prefColor, -2147483647 - 1);
+    // Longer than the Windows original reads a value: these keys are the program's own.
+    QTest::newRow("web call address of 5000 characters")
+        << with(&Settings::webUrl, QStringLiteral("https://127.0.0.1/?q=") + QString(4979, u'x'));
+    QTest::newRow("web call body of 5000 characters on lines")
+        << with(&Settings::webBody, QString(2000, u'a') + u'\n' + QString(2999, u'b'));
 }
 
 void TestSettings::roundTrip()

@@ -5,16 +5,26 @@
 #include "notify/webcall.h"
 #include "notify/webcallchannel.h"
 #include "support/localservers.h"
+#include "support/testfiles.h"
 #include "support/throwawayca.h"
 #include "support/webcallserver.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
+#include <sys/stat.h>
 #include <thread>
+
+// How a test changes a file's bytes.
+using FileEdit = std::function<QByteArray(const QByteArray &bytes)>;
 
 Q_DECLARE_METATYPE(WebCallTemplate)
 Q_DECLARE_METATYPE(PlaceholderEscape)
 Q_DECLARE_METATYPE(WebCallVerdict::Kind)
+Q_DECLARE_METATYPE(FileEdit)
 
 namespace {
 
@@ -60,6 +70,21 @@ QString deliverTo(const Settings &settings)
     return deliverTo(settings, hold);
 }
 
+// The only file in folder.
+QString onlyFile(const QTemporaryDir &folder)
+{
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    return files.size() == 1 ? folder.filePath(files[0]) : QString();
+}
+
+// A JSON object's bytes with one field set anew.
+QByteArray withField(const QByteArray &json, const QString &name, const QJsonValue &value)
+{
+    QJsonObject object = QJsonDocument::fromJson(json).object();
+    object.insert(name, value);
+    return QJsonDocument(object).toJson();
+}
+
 } // namespace
 
 class TestWebCall : public QObject
@@ -78,10 +103,18 @@ private slots:
     void dynDns2Answers_data();
     void dynDns2Answers();
     void heldCallGoesAheadForTheUser();
+    void holdOutlivesARestart_data();
+    void holdOutlivesARestart();
+    void damagedHoldFileHoldsNothing_data();
+    void damagedHoldFileHoldsNothing();
+    void onlyAddressesFillThePlaceholders_data();
+    void onlyAddressesFillThePlaceholders();
     void postReceiver_data();
     void postReceiver();
     void redirects_data();
     void redirects();
+    void credentialsStayWithTheirHost_data();
+    void credentialsStayWithTheirHost();
     void boundsAndTrust_data();
     void boundsAndTrust();
     void testBuildCallsOnlyThisMachine_data();
@@ -95,7 +128,7 @@ private:
     CurlGlobal m_curl;
     ThrowawayCa m_ca;
     WebCallServer m_http;
-    WebCallServer m_https;     // certificate for 127.0.0.1
+    WebCallServer m_https;     // certificate for 127.0.0.1 and localhost
     WebCallServer m_wrongName; // certificate for another name
     StallServer m_stall;
 };
@@ -103,7 +136,7 @@ private:
 void TestWebCall::initTestCase()
 {
     QVERIFY2(m_ca.create(), qPrintable(m_ca.errorString()));
-    QVERIFY2(m_ca.issue(QStringLiteral("lokal"), QStringLiteral("IP:127.0.0.1")),
+    QVERIFY2(m_ca.issue(QStringLiteral("lokal"), QStringLiteral("IP:127.0.0.1,DNS:localhost")),
              qPrintable(m_ca.errorString()));
     QVERIFY2(m_ca.issue(QStringLiteral("andere"), QStringLiteral("DNS:andere.example")),
              qPrintable(m_ca.errorString()));
@@ -117,6 +150,9 @@ void TestWebCall::initTestCase()
                        m_ca.keyFile(QStringLiteral("andere")));
     QVERIFY2(m_wrongName.start(), qPrintable(m_wrongName.errorString()));
     QVERIFY(m_stall.start());
+    QUrl elsewhere(m_https.url(QStringLiteral("ziel")));
+    elsewhere.setHost(QStringLiteral("localhost"));
+    m_https.redirect(QStringLiteral("weg"), elsewhere.toString());
 }
 
 void TestWebCall::init()
@@ -235,10 +271,24 @@ void TestWebCall::answers_data()
     const auto dyn = WebCallTemplate::DynDns2;
     QTest::newRow("DynDNS2: good after blanks")
         << dyn << 200 << QByteArray(" \r\ngood 203.0.113.7\n") << Kind::Done << QString();
-    QTest::newRow("DynDNS2: only the first of several lines counts")
-        << dyn << 200 << QByteArray("nochg 203.0.113.7\nbadauth\n") << Kind::Done << QString();
     const QString unexpected =
         QStringLiteral("Unerwartete Antwort des Servers (weder „good“ noch „nochg“).");
+    const QString nohost = QStringLiteral("Den Hostnamen gibt es in diesem Konto nicht (nohost).");
+    // One line per host name: each one counts, the gravest refusal first.
+    QTest::newRow("DynDNS2: every line done")
+        << dyn << 200 << QByteArray("good 203.0.113.7\r\n\r\nnochg 203.0.113.7\r\n") << Kind::Done
+        << QString();
+    QTest::newRow("DynDNS2: a refusal on a later line")
+        << dyn << 200 << QByteArray("good 203.0.113.7\nnohost") << Kind::NoRetry << nohost;
+    QTest::newRow("DynDNS2: lines ending with CR alone")
+        << dyn << 200 << QByteArray("good 203.0.113.7\rnohost\r") << Kind::NoRetry << nohost;
+    QTest::newRow("DynDNS2: a lasting hold outweighs a pause")
+        << dyn << 200 << QByteArray("911\ngood 203.0.113.7\nnohost\n") << Kind::NoRetry << nohost;
+    QTest::newRow("DynDNS2: a pause on a later line")
+        << dyn << 200 << QByteArray("nochg 203.0.113.7\ndnserr\n") << Kind::RetryAfterWait
+        << QStringLiteral("Fehler im DNS-System des Anbieters (dnserr).");
+    QTest::newRow("DynDNS2: an unknown word on a later line")
+        << dyn << 200 << QByteArray("good 203.0.113.7\n<html>") << Kind::Failed << unexpected;
     QTest::newRow("DynDNS2: a word beginning with good")
         << dyn << 200 << QByteArray("goodbye") << Kind::Failed << unexpected;
     QTest::newRow("DynDNS2: empty body")
@@ -292,6 +342,8 @@ void TestWebCall::dynDns2Answers_data()
     for (const auto &refusal : refusals)
         QTest::newRow(refusal.code)
             << QByteArray(refusal.code) << QString::fromUtf16(refusal.reason) << refusal.held;
+    QTest::newRow("badauth on the second line")
+        << QByteArray("good 203.0.113.7\nbadauth") << QString::fromUtf16(refusals[0].reason) << 1;
     QTest::newRow("anything else fails, may be retried")
         << QByteArray("<html>Wartung</html>")
         << QStringLiteral("Unerwartete Antwort des Servers (weder „good“ noch „nochg“).") << 0;
@@ -361,6 +413,179 @@ void TestWebCall::heldCallGoesAheadForTheUser()
     QCOMPARE(m_https.receivedRequests().size(), 3);
 }
 
+void TestWebCall::holdOutlivesARestart_data()
+{
+    QTest::addColumn<QByteArray>("refusal");
+    QTest::addColumn<QString>("meanwhile"); // "password": changed, "release": the user's call
+    QTest::addColumn<int>("minutes");       // from the refusal to the next change
+    QTest::addColumn<bool>("called");
+
+    QTest::newRow("badauth, a day later") << QByteArray("badauth") << QString() << 24 * 60 << false;
+    QTest::newRow("911, within the pause") << QByteArray("911") << QString() << 29 << false;
+    QTest::newRow("911, after the pause") << QByteArray("911") << QString() << 30 << true;
+    QTest::newRow("badauth, password changed while closed")
+        << QByteArray("badauth") << QStringLiteral("password") << 1 << true;
+    QTest::newRow("badauth, released before closing")
+        << QByteArray("badauth") << QStringLiteral("release") << 1 << true;
+}
+
+// A restart keeps what the provider asked, for the same web call only; the file holds no secret
+// and is readable by its owner alone.
+void TestWebCall::holdOutlivesARestart()
+{
+    QFETCH(QByteArray, refusal);
+    QFETCH(QString, meanwhile);
+    QFETCH(int, minutes);
+    QFETCH(bool, called);
+
+    QTemporaryDir data;
+    const QString dataPath = data.path() + u'/';
+    m_https.answer(QStringLiteral("update"), 200, refusal);
+    Settings settings = webSettings(
+        m_https.url(QStringLiteral("update?token=") + token + QStringLiteral("&myip={IP}")),
+        WebCallTemplate::DynDns2);
+    settings.webUser = user;
+    settings.webPassword = password;
+    {
+        WebCallHold hold(dataPath);
+        QVERIFY(!deliverTo(settings, hold).isEmpty());
+        const QString file = onlyFile(data);
+        QVERIFY(!file.isEmpty());
+        struct stat info = {};
+        QCOMPARE(stat(QFile::encodeName(file).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        const QByteArray bytes = readBytes(file);
+        for (const QString &secret : {token, password})
+            QVERIFY2(!bytes.contains(secret.toUtf8()), bytes.constData());
+        if (meanwhile == u"release")
+            hold.release();
+    }
+    if (meanwhile == u"password")
+        settings.webPassword = QStringLiteral("richtig");
+
+    m_https.answer(QStringLiteral("update"), 200, "good 203.0.113.7");
+    WebCallHold restarted(dataPath);
+    const QString failure = deliverTo(settings, restarted, notice(runTime().addSecs(minutes * 60)));
+    QCOMPARE(m_https.receivedRequests().size(), called ? 2 : 1);
+    QVERIFY2(failure.isEmpty() == called, qPrintable(failure));
+}
+
+void TestWebCall::damagedHoldFileHoldsNothing_data()
+{
+    QTest::addColumn<FileEdit>("edit");
+    QTest::addColumn<bool>("held");
+
+    QTest::newRow("unchanged") << FileEdit([](const QByteArray &bytes) { return bytes; }) << true;
+    QTest::newRow("empty") << FileEdit([](const QByteArray &) { return QByteArray(); }) << false;
+    QTest::newRow("not JSON") << FileEdit([](const QByteArray &bytes) {
+        return "\xff\xfe" + bytes.left(20);
+    }) << false;
+    QTest::newRow("JSON, but no object")
+        << FileEdit([](const QByteArray &) { return QByteArray("[1, 2]"); }) << false;
+    QTest::newRow("padded past any hold's size")
+        << FileEdit([](const QByteArray &bytes) { return bytes + QByteArray(1024 * 1024, ' '); })
+        << false;
+    QTest::newRow("an end that is no time") << FileEdit([](const QByteArray &bytes) {
+        return withField(bytes, QStringLiteral("bis"), QStringLiteral("morgen"));
+    }) << false;
+    QTest::newRow("salt cut short") << FileEdit([](const QByteArray &bytes) {
+        return withField(bytes, QStringLiteral("salz"), QStringLiteral("AAAA"));
+    }) << false;
+    QTest::newRow("reason of another type") << FileEdit([](const QByteArray &bytes) {
+        return withField(bytes, QStringLiteral("grund"), 7);
+    }) << false;
+}
+
+// A file that is damaged, or not the program's, counts as no hold.
+void TestWebCall::damagedHoldFileHoldsNothing()
+{
+    QFETCH(FileEdit, edit);
+    QFETCH(bool, held);
+
+    QTemporaryDir data;
+    m_https.answer(QStringLiteral("pause"), 200, "911");
+    const Settings settings =
+        webSettings(m_https.url(QStringLiteral("pause")), WebCallTemplate::DynDns2);
+    {
+        WebCallHold hold(data.path() + u'/');
+        QVERIFY(!deliverTo(settings, hold).isEmpty());
+    }
+    const QString file = onlyFile(data);
+    writeBytes(file, edit(readBytes(file)));
+
+    WebCallHold restarted(data.path() + u'/');
+    const WebCallChannel channel(settings, restarted, testLimits());
+    QCOMPARE(channel.retryAllowed(runTime().addSecs(60)), !held);
+}
+
+void TestWebCall::onlyAddressesFillThePlaceholders_data()
+{
+    QTest::addColumn<QString>("placeholder"); // its value is set, the others are addresses
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("named"); // by the address
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("IPv4") << "IP"
+                          << "203.0.113.7" << true << true;
+    QTest::newRow("IPv6") << "IP"
+                          << "2001:db8::7" << true << true;
+    // The lookup page's text, over plain HTTP: whoever is on the path would choose the DNS name.
+    QTest::newRow("a host name") << "IP"
+                                 << "evil.example" << true << false;
+    QTest::newRow("an address and more") << "IP"
+                                         << "203.0.113.7&hostname=evil.example" << true << false;
+    QTest::newRow("a blank in front") << "IP"
+                                      << " 203.0.113.7" << true << false;
+    QTest::newRow("not in canonical form") << "IP"
+                                           << "2001:0DB8::7" << true << false;
+    QTest::newRow("no new address") << "IP"
+                                    << "" << true << false;
+    QTest::newRow("no previous address: the first notice") << "ALTE_IP"
+                                                           << "" << true << true;
+    QTest::newRow("previous text") << "ALTE_IP"
+                                   << "unbekannt" << true << false;
+    QTest::newRow("previous text, not named") << "ALTE_IP"
+                                              << "unbekannt" << false << true;
+    QTest::newRow("no IPv6 address: not watched") << "IPV6"
+                                                  << "" << true << true;
+    QTest::newRow("IPv6 with zone") << "IPV6"
+                                    << "fe80::1%eth0" << true << false;
+    QTest::newRow("previous IPv6 text") << "ALTE_IPV6"
+                                        << "x" << true << false;
+}
+
+// Only an address as the lookup writes it fills a placeholder; any other text stops the call
+// before it goes out.
+void TestWebCall::onlyAddressesFillThePlaceholders()
+{
+    QFETCH(QString, placeholder);
+    QFETCH(QString, value);
+    QFETCH(bool, named);
+    QFETCH(bool, sent);
+
+    Notice given = notice();
+    given.ipv6Address = QStringLiteral("2001:db8::8");
+    given.previousIpv6Address = QStringLiteral("2001:db8::1");
+    const QMap<QString, QString *> fields{
+        {QStringLiteral("IP"), &given.address},
+        {QStringLiteral("ALTE_IP"), &given.previousAddress},
+        {QStringLiteral("IPV6"), &given.ipv6Address},
+        {QStringLiteral("ALTE_IPV6"), &given.previousIpv6Address}};
+    *fields.value(placeholder) = value;
+    const QString query = named ? QStringLiteral("?v={%1}").arg(placeholder) : QString();
+    Settings settings = webSettings(m_https.url(QStringLiteral("push") + query));
+    settings.webBody = QStringLiteral("{\"ip\": \"{IP}\"}");
+    settings.webContentType = QStringLiteral("application/json");
+    WebCallHold hold;
+    const QString failure = deliverTo(settings, hold, given);
+
+    QCOMPARE(m_https.receivedRequests().size(), sent ? 1 : 0);
+    QCOMPARE(failure, sent ? QString()
+                           : QStringLiteral("Web-Aufruf an %1: Der Wert für {%2} ist keine "
+                                            "IP-Adresse; der Aufruf unterbleibt.")
+                                 .arg(m_https.host(), placeholder));
+}
+
 void TestWebCall::postReceiver_data()
 {
     QTest::addColumn<QString>("contentType");
@@ -373,19 +598,19 @@ void TestWebCall::postReceiver_data()
         << QStringLiteral("application/json")
         << QStringLiteral("{\"ip\": \"{IP}\", \"vorher\": \"{ALTE_IP}\", \"zeit\": \"{ZEIT}\"}")
         << user << QStringLiteral("POST")
-        << QByteArray("{\"ip\": \"203.0.113.7\", \"vorher\": \"alt \\\"1\\\"&2 \xC3\xBC\", "
+        << QByteArray("{\"ip\": \"203.0.113.7\", \"vorher\": \"2001:db8::1\", "
                       "\"zeit\": \"2013-08-13T14:05:09+02:00\"}");
     QTest::newRow("form")
         << QStringLiteral("application/x-www-form-urlencoded")
         << QStringLiteral("ip={IP}&vorher={ALTE_IP}&zeit={ZEIT}") << QString()
         << QStringLiteral("POST")
-        << QByteArray("ip=203.0.113.7&vorher=alt+%221%22%262+%C3%BC&zeit=2013-08-13T14%3A05%3A09"
+        << QByteArray("ip=203.0.113.7&vorher=2001%3Adb8%3A%3A1&zeit=2013-08-13T14%3A05%3A09"
                       "%2B02%3A00");
     QTest::newRow("plain text on two lines")
         << QStringLiteral("text/plain")
         << QStringLiteral("Neue IP-Adresse: {IP}\n(vorher {ALTE_IP})") << QString()
         << QStringLiteral("POST")
-        << QByteArray("Neue IP-Adresse: 203.0.113.7\n(vorher alt \"1\"&2 \xC3\xBC)");
+        << QByteArray("Neue IP-Adresse: 203.0.113.7\n(vorher 2001:db8::1)");
     QTest::newRow("empty body is a GET") << QStringLiteral("application/json") << QString() << user
                                          << QStringLiteral("GET") << QByteArray();
 }
@@ -406,7 +631,7 @@ void TestWebCall::postReceiver()
     settings.webUser = user;
     settings.webPassword = user.isEmpty() ? QString() : password;
     Notice given = notice();
-    given.previousAddress = QStringLiteral("alt \"1\"&2 ü");
+    given.previousAddress = QStringLiteral("2001:db8::1");
     WebCallHold hold;
     QCOMPARE(deliverTo(settings, hold, given), QString());
 
@@ -414,7 +639,7 @@ void TestWebCall::postReceiver()
     QCOMPARE(requests.size(), 1);
     const WebCallServer::Request &request = requests[0];
     QCOMPARE(request.method, method);
-    QCOMPARE(request.path, QStringLiteral("/push?ip=203.0.113.7&alt=alt%20%221%22%262%20%C3%BC"));
+    QCOMPARE(request.path, QStringLiteral("/push?ip=203.0.113.7&alt=2001%3Adb8%3A%3A1"));
     QCOMPARE(request.body, received);
     QCOMPARE(request.header(QStringLiteral("Content-Type")),
              method == u"POST" ? contentType : QString());
@@ -479,6 +704,39 @@ void TestWebCall::redirects()
     }
 }
 
+void TestWebCall::credentialsStayWithTheirHost_data()
+{
+    QTest::addColumn<QString>("targetHost");
+    QTest::addColumn<bool>("targetGetsThem");
+
+    QTest::newRow("same host, another path") << QStringLiteral("127.0.0.1") << true;
+    QTest::newRow("another name, same scheme and port") << QStringLiteral("localhost") << false;
+}
+
+// Scheme and port alike, only the host tells the servers apart.
+void TestWebCall::credentialsStayWithTheirHost()
+{
+    QFETCH(QString, targetHost);
+    QFETCH(bool, targetGetsThem);
+
+    QUrl target(m_http.url(QStringLiteral("target")));
+    target.setHost(targetHost);
+    m_http.redirect(QStringLiteral("first"), target.toString());
+    HttpRequest request;
+    request.url = m_http.url(QStringLiteral("first"));
+    request.user = user;
+    request.password = password;
+    request.limits = testLimits();
+    std::atomic_bool abort{false};
+    QVERIFY(httpGet(request, abort).transferred);
+
+    const QList<WebCallServer::Request> requests = m_http.receivedRequests();
+    QCOMPARE(requests.size(), 2);
+    QVERIFY(requests[0].hasCredentials);
+    QCOMPARE(requests[1].path, QStringLiteral("/target"));
+    QCOMPARE(requests[1].hasCredentials, targetGetsThem);
+}
+
 void TestWebCall::boundsAndTrust_data()
 {
     QTest::addColumn<QString>("server");
@@ -540,12 +798,14 @@ void TestWebCall::testBuildCallsOnlyThisMachine_data()
                                    WebCallTemplate::Dynv6, WebCallTemplate::Ntfy})
         QTest::newRow(qPrintable(webCallPreset(choice).url)) << webCallPreset(choice).url << true;
     QTest::newRow("a name for this machine") << QStringLiteral("http://localhost:1/") << true;
+    QTest::newRow("a redirect to a name for this machine")
+        << m_https.url(QStringLiteral("weg")) << true;
     QTest::newRow("IPv6 loopback")
         << QStringLiteral("http://[::1]:%1/").arg(LocalServers::freePort()) << false;
 }
 
 // A test build refuses a template's host, as it refuses public lookup services: no test reaches
-// beyond 127.0.0.1 and ::1.
+// beyond 127.0.0.1 and ::1, nor does a redirect lead it there.
 void TestWebCall::testBuildCallsOnlyThisMachine()
 {
     QFETCH(QString, url);
@@ -555,6 +815,8 @@ void TestWebCall::testBuildCallsOnlyThisMachine()
                                              "und ::1 auf.")),
              refused);
     QVERIFY(!failure.isEmpty());
+    for (const WebCallServer::Request &request : m_https.receivedRequests())
+        QCOMPARE(request.path, QStringLiteral("/weg"));
 }
 
 // Through the named proxy, TLS end to end; the proxy's user goes to the proxy only.

@@ -3,7 +3,6 @@
 #include "core/buildconfig.h"
 #include "monitor/iplookup.h"
 
-#include <QUrl>
 #include <algorithm>
 #include <arpa/inet.h>
 
@@ -91,9 +90,11 @@ LookupAnswer fetchFromService(const QString &url, const ProxySettings &proxy,
 LookupAnswer fetchIpv6FromService(const QString &url, const std::atomic_bool &abort,
                                   const HttpLimits &limits)
 {
-    if (BuildConfig::webCallLocalOnly && QUrl(url).host() != u"::1")
-        return lookupFailure(url, QStringLiteral("verweigert, dieser Testaufbau fragt nur ::1."));
     HttpRequest request = serviceRequest(url, limits);
     request.ipv6Only = true;
+    if (BuildConfig::webCallLocalOnly) {
+        request.onlyHosts = {QStringLiteral("::1")};
+        request.refusedHostText = QStringLiteral("verweigert, dieser Testaufbau fragt nur ::1.");
+    }
     return fetchAnswer(request, abort, globalIpv6Address);
 }

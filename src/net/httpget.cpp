@@ -155,6 +155,29 @@ bool isSameOrigin(const QByteArray &a, const QByteArray &b)
            first.port(isHttps(a) ? 443 : 80) == second.port(isHttps(b) ? 443 : 80);
 }
 
+struct UrlDeleter
+{
+    void operator()(CURLU *url) const { curl_url_cleanup(url); }
+};
+
+// The host a hop goes to, as libcurl reads its address; an IPv6 one without its brackets. Empty
+// when the address cannot be read.
+QString hostOf(const QByteArray &address)
+{
+    const std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    char *host = nullptr;
+    if (!url ||
+        curl_url_set(url.get(), CURLUPART_URL, address.constData(),
+                     CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+        curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
+        return {};
+    QString text = QString::fromUtf8(host);
+    curl_free(host);
+    if (text.startsWith(u'[') && text.endsWith(u']'))
+        text = text.mid(1, text.size() - 2);
+    return text;
+}
+
 // The next hop's address when the response is a redirect, else empty.
 QByteArray redirectTarget(CURL *easy, long status)
 {
@@ -251,6 +274,11 @@ HttpResponse get(const HttpRequest &request, const std::atomic_bool &abort)
     const auto deadline = Clock::now() + request.limits.totalTimeout;
     QByteArray address = request.url.toUtf8();
     for (int redirects = 0;; ++redirects) {
+        if (!request.onlyHosts.isEmpty() && !request.onlyHosts.contains(hostOf(address))) {
+            response.status = 0;
+            response.error = request.refusedHostText;
+            return response;
+        }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         curl_easy_setopt(handle, CURLOPT_URL, address.constData());

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -46,6 +47,10 @@ struct HttpRequest
     // Redirects lead only to https (every request: never from https back to http): a token in the
     // address must not travel in the clear.
     bool httpsRedirectsOnly = false;
+    // Not empty: every hop, the first one's included, must go to one of these hosts (as libcurl
+    // reads the address; an IPv6 one without brackets); any other is refused with this reason.
+    QStringList onlyHosts;
+    QString refusedHostText;
     // Straight to the server over IPv6 only, without any proxy: a proxy would report its own
     // address, and an IPv4 route the IPv4 one.
     bool ipv6Only = false;

@@ -1,5 +1,8 @@
 #include "notify/webcall.h"
 
+#include "monitor/lookupservices.h"
+
+#include <QList>
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
@@ -66,6 +69,18 @@ QByteArray firstWord(const QByteArray &body)
     return trimmed.left(end);
 }
 
+// The first word of each line that has one (lines end with LF, CR LF or CR): a DynDNS2 server
+// answers each host name on a line.
+QList<QByteArray> firstWordOfEachLine(const QByteArray &body)
+{
+    QList<QByteArray> words;
+    for (const QByteArray &line : QByteArray(body).replace('\r', '\n').split('\n')) {
+        if (const QByteArray word = firstWord(line); !word.isEmpty())
+            words.append(word);
+    }
+    return words;
+}
+
 struct DynDnsCode
 {
     const char *word;
@@ -75,8 +90,8 @@ struct DynDnsCode
 
 using Kind = WebCallVerdict::Kind;
 
-// The protocol's refusals. After most of them a client must not call again until its user has
-// changed something; after the last two it may, but not for half an hour.
+// The protocol's refusals, the gravest first. After most of them a client must not call again
+// until its user has changed something; after the last two it may, but not for half an hour.
 const DynDnsCode dynDnsCodes[] = {
     {"badauth", Kind::NoRetry, u"Benutzername oder Passwort werden nicht angenommen (badauth)."},
     {"!donator", Kind::NoRetry,
@@ -89,6 +104,18 @@ const DynDnsCode dynDnsCodes[] = {
     {"dnserr", Kind::RetryAfterWait, u"Fehler im DNS-System des Anbieters (dnserr)."},
     {"911", Kind::RetryAfterWait, u"Störung beim Anbieter (911)."},
 };
+
+// The placeholders that stand for an address. Only the new address is always there: there is no
+// previous one at the first notice, and no IPv6 address unless it is watched.
+const struct AddressPlaceholder
+{
+    const char16_t *name;
+    QString PlaceholderValues::*value;
+    bool mayBeEmpty;
+} addressPlaceholders[] = {{u"IP", &PlaceholderValues::address, false},
+                           {u"ALTE_IP", &PlaceholderValues::previous, true},
+                           {u"IPV6", &PlaceholderValues::ipv6, true},
+                           {u"ALTE_IPV6", &PlaceholderValues::previousIpv6, true}};
 
 } // namespace
 
@@ -140,15 +167,15 @@ QString fillPlaceholders(const QString &text, const PlaceholderValues &values,
                          PlaceholderEscape escape)
 {
     const QString time = isoTimeWithOffset(values.time);
-    const struct
-    {
-        QStringView name;
-        const QString &value;
-    } placeholders[] = {{u"IP", values.address},
-                        {u"ALTE_IP", values.previous},
-                        {u"ZEIT", time},
-                        {u"IPV6", values.ipv6},
-                        {u"ALTE_IPV6", values.previousIpv6}};
+    // The value of the placeholder name, or none for an unknown name.
+    const auto valueOf = [&](QStringView name) -> const QString * {
+        if (name == u"ZEIT")
+            return &time;
+        const auto known =
+            std::find_if(std::begin(addressPlaceholders), std::end(addressPlaceholders),
+                         [name](const auto &p) { return name == p.name; });
+        return known == std::end(addressPlaceholders) ? nullptr : &(values.*(known->value));
+    };
 
     QString out;
     qsizetype at = 0;
@@ -160,19 +187,31 @@ QString fillPlaceholders(const QString &text, const PlaceholderValues &values,
             break;
         }
         out += QStringView(text).mid(at, open - at);
-        const QStringView name = QStringView(text).mid(open + 1, close - open - 1);
-        const auto known = std::find_if(std::begin(placeholders), std::end(placeholders),
-                                        [name](const auto &p) { return p.name == name; });
-        if (known == std::end(placeholders)) {
+        const QString *value = valueOf(QStringView(text).mid(open + 1, close - open - 1));
+        if (!value) {
             // Only the brace is taken: "{{IP}" still holds a placeholder after it.
             out += u'{';
             at = open + 1;
         } else {
-            out += escaped(known->value, escape);
+            out += escaped(*value, escape);
             at = close + 1;
         }
     }
     return out;
+}
+
+QString placeholderWithoutAddress(const QStringList &texts, const PlaceholderValues &values)
+{
+    for (const AddressPlaceholder &placeholder : addressPlaceholders) {
+        const QString &value = values.*(placeholder.value);
+        const bool address =
+            value.isEmpty() ? placeholder.mayBeEmpty : canonicalAddress(value) == value;
+        const QString named = u'{' + QString::fromUtf16(placeholder.name) + u'}';
+        if (!address && std::any_of(texts.begin(), texts.end(),
+                                    [&named](const QString &text) { return text.contains(named); }))
+            return named;
+    }
+    return {};
 }
 
 QString isoTimeWithOffset(const QDateTime &time)
@@ -189,23 +228,25 @@ QString isoTimeWithOffset(const QDateTime &time)
 WebCallVerdict judgeAnswer(WebCallTemplate choice, long status, const QByteArray &body)
 {
     const bool success = status >= 200 && status < 300;
-    const QByteArray word = firstWord(body);
     if (choice == WebCallTemplate::DynDns2) {
-        if (success && (word == "good" || word == "nochg"))
-            return {};
-        // A refusal counts whatever the status: some providers send badauth with a 401.
+        // One refused host name is enough: the gravest refusal on any line counts, whatever the
+        // status (some providers send badauth with a 401).
+        const QList<QByteArray> words = firstWordOfEachLine(body);
         for (const DynDnsCode &code : dynDnsCodes) {
-            if (word == code.word)
+            if (words.contains(code.word))
                 return {code.kind, QString::fromUtf16(code.reason)};
         }
-        if (success)
+        const auto done = [](const QByteArray &word) {
+            return word == "good" || word == "nochg";
+        };
+        if (success && (words.isEmpty() || !std::all_of(words.begin(), words.end(), done)))
             return {Kind::Failed, QStringLiteral("Unerwartete Antwort des Servers (weder „good“ "
                                                  "noch „nochg“).")};
     }
     if (!success)
         return {Kind::Failed,
                 QStringLiteral("Der Server antwortet mit dem HTTP-Status %1.").arg(status)};
-    if (choice == WebCallTemplate::DuckDns && word == "KO")
+    if (choice == WebCallTemplate::DuckDns && firstWord(body) == "KO")
         return {Kind::Failed,
                 QStringLiteral("DuckDNS antwortet mit KO: Domain oder Token stimmen nicht.")};
     return {};

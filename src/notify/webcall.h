@@ -55,6 +55,12 @@ struct PlaceholderValues
 QString fillPlaceholders(const QString &text, const PlaceholderValues &values,
                          PlaceholderEscape escape);
 
+// The first of {IP}, {ALTE_IP}, {IPV6} and {ALTE_IPV6} that one of the texts names and whose value
+// is not an address in the canonical form the lookup gives it (canonicalAddress), with its braces;
+// empty when there is none. The lookup page's text comes over plain HTTP: whoever is on the path
+// must not choose what a DNS provider points a name at. Only {IP} must not be empty.
+QString placeholderWithoutAddress(const QStringList &texts, const PlaceholderValues &values);
+
 // ISO 8601 with the offset from UTC, e.g. 2013-08-13T14:05:09+02:00 (+00:00 for UTC).
 QString isoTimeWithOffset(const QDateTime &time);
 

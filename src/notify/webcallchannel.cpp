@@ -4,7 +4,10 @@
 #include "core/buildconfig.h"
 #include "net/offthread.h"
 
+#include <QCryptographicHash>
 #include <QUrl>
+#include <tuple>
+#include <type_traits>
 
 namespace {
 
@@ -22,10 +25,29 @@ AppError failure(const QUrl &url, const QString &reason)
     return AppError(QStringLiteral("Web-Aufruf an %1: %2").arg(hostOf(url), reason));
 }
 
+// The settings that make the web call what it is.
+auto webCallFields(const Settings &s)
+{
+    return std::tie(s.webActive, s.webTemplate, s.webUrl, s.webBody, s.webContentType, s.webUser,
+                    s.webPassword);
+}
+
+// A field for the key: its length, then its text, so that no two fields run into each other. A
+// null text is the empty one, as a settings file read anew gives it.
+template <typename Field> QByteArray keyPart(const Field &field)
+{
+    QByteArray text;
+    if constexpr (std::is_same_v<Field, QString>)
+        text = field.toUtf8();
+    else
+        text = QByteArray::number(field);
+    return QByteArray::number(text.size()) + ':' + text;
+}
+
 } // namespace
 
 WebCallChannel::WebCallChannel(const Settings &settings, WebCallHold &hold, HttpLimits limits)
-    : m_hold(hold), m_enabled(settings.webActive),
+    : m_hold(hold), m_call(webCallKey(settings)), m_enabled(settings.webActive),
       m_template(WebCallTemplate(settings.webTemplate)), m_url(settings.webUrl),
       m_body(settings.webBody), m_contentType(settings.webContentType), m_user(settings.webUser),
       m_password(settings.webPassword), m_proxy{settings.proxyServer, settings.proxyUser,
@@ -35,7 +57,7 @@ WebCallChannel::WebCallChannel(const Settings &settings, WebCallHold &hold, Http
 
 bool WebCallChannel::retryAllowed(const QDateTime &now) const
 {
-    return m_hold.reasonAt(now).isEmpty();
+    return m_hold.reasonAt(m_call, now).isEmpty();
 }
 
 HttpRequest WebCallChannel::request(const QUrl &url, const PlaceholderValues &values) const
@@ -50,6 +72,13 @@ HttpRequest WebCallChannel::request(const QUrl &url, const PlaceholderValues &va
     request.user = m_user;
     request.password = m_password;
     request.httpsRedirectsOnly = true;
+    // A build with the tests never reaches beyond this machine, whatever a template or a
+    // redirect names.
+    if (BuildConfig::webCallLocalOnly) {
+        request.onlyHosts = {QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
+        request.refusedHostText =
+            QStringLiteral("verweigert, dieser Testaufbau ruft nur 127.0.0.1 und ::1 auf.");
+    }
     return request;
 }
 
@@ -62,13 +91,13 @@ void WebCallChannel::deliver(const Notice &notice)
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
         throw AppError(QStringLiteral("Die Adresse des Web-Aufrufs muss mit http:// oder "
                                       "https:// und einem Hostnamen beginnen."));
-    // A build with the tests never reaches beyond this machine, whatever a template names.
-    if (BuildConfig::webCallLocalOnly && url.host() != u"127.0.0.1" && url.host() != u"::1")
-        throw failure(url, QStringLiteral("verweigert, dieser Testaufbau ruft nur 127.0.0.1 und "
-                                          "::1 auf."));
+    if (const QString named = placeholderWithoutAddress({m_url, m_body}, values); !named.isEmpty())
+        throw failure(url, QStringLiteral("Der Wert für %1 ist keine IP-Adresse; der Aufruf "
+                                          "unterbleibt.")
+                               .arg(named));
     if (notice.requestedByUser)
         m_hold.release();
-    else if (const QString held = m_hold.reasonAt(notice.time); !held.isEmpty())
+    else if (const QString held = m_hold.reasonAt(m_call, notice.time); !held.isEmpty())
         throw failure(url, QStringLiteral("ausgesetzt. ") + held);
 
     const std::optional<HttpResponse> response =
@@ -86,18 +115,24 @@ void WebCallChannel::deliver(const Notice &notice)
     case WebCallVerdict::Kind::Failed:
         throw failure(url, verdict.reason);
     case WebCallVerdict::Kind::NoRetry:
-        m_hold.holdUntilReleased(verdict.reason);
+        m_hold.holdUntilReleased(m_call, verdict.reason);
         break;
     case WebCallVerdict::Kind::RetryAfterWait:
-        m_hold.holdUntil(notice.time.addSecs(pauseSeconds), verdict.reason);
+        m_hold.holdUntil(m_call, notice.time.addSecs(pauseSeconds), verdict.reason);
         break;
     }
-    throw failure(url, m_hold.reasonAt(notice.time));
+    throw failure(url, m_hold.reasonAt(m_call, notice.time));
 }
 
 bool sameWebCall(const Settings &a, const Settings &b)
 {
-    return a.webActive == b.webActive && a.webTemplate == b.webTemplate && a.webUrl == b.webUrl &&
-           a.webBody == b.webBody && a.webContentType == b.webContentType &&
-           a.webUser == b.webUser && a.webPassword == b.webPassword;
+    return webCallFields(a) == webCallFields(b);
+}
+
+QByteArray webCallKey(const Settings &settings)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::apply([&hash](const auto &...field) { (hash.addData(keyPart(field)), ...); },
+               webCallFields(settings));
+    return hash.result();
 }

@@ -23,6 +23,7 @@ private:
     HttpRequest request(const QUrl &url, const PlaceholderValues &values) const;
 
     WebCallHold &m_hold;
+    QByteArray m_call; // its key for the hold
     bool m_enabled;
     WebCallTemplate m_template;
     QString m_url;
@@ -36,3 +37,6 @@ private:
 
 // Whether both settings make the same web call; a hold ends when they do not.
 bool sameWebCall(const Settings &a, const Settings &b);
+// The web call's settings as a key of fixed length, for its hold: a digest, which holds none of
+// them, the password least of all, in clear.
+QByteArray webCallKey(const Settings &settings);

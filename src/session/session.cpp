@@ -19,7 +19,7 @@ Session::Session(QString appPath, QString dataPath, ConnectionState &connection,
       m_database(m_filesPath + QStringLiteral("quilmip.mdb")),
       m_logBook(m_memo, m_filesPath + QStringLiteral("QuilmIP.txt"), AnsiCodec(),
                 LogBook::defaultChunkBytes, clock),
-      m_ipCheck(*this, connection, lookup),
+      m_ipCheck(*this, connection, lookup), m_webCallHold(m_dataPath),
       m_notificationRun(
           *this,
           channels

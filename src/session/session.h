@@ -71,7 +71,11 @@ public:
     void start();
     // ActAktualisierenExecute, ActBenachrichtigenExecute, btnlogbuchleerenClick; throw AppError.
     void checkNow() { m_ipCheck.execute(); }
-    void notifyNow() { m_notificationRun.execute({}, NotificationTrigger::User); }
+    void notifyNow()
+    {
+        m_webCallHold.release();
+        m_notificationRun.execute({}, NotificationTrigger::User);
+    }
     void clearLog() { m_logBook.clear(); }
     // The colour write of setcolors. Throws AppError.
     void savePrefColor(int value);
@@ -145,7 +149,7 @@ private:
     HeldMemo m_memo;
     LogBook m_logBook;
     IpCheck m_ipCheck;
-    // What a DNS provider asked of later web calls; lives across the runs.
+    // What a DNS provider asked of later web calls; lives across the runs and restarts.
     WebCallHold m_webCallHold;
     NotificationRun m_notificationRun;
     QTimer m_timer1;

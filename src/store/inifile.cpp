@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr qsizetype maxValueLength = 2047; // the Windows original reads into 2048 characters
-
 bool isBlank(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f' || c == u'\r';
@@ -174,7 +172,7 @@ bool IniDocument::hasKey(const QString &section, const QString &key) const
 }
 
 QString IniDocument::ReadString(const QString &section, const QString &key,
-                                const QString &defaultValue) const
+                                const QString &defaultValue, qsizetype longest) const
 {
     const qsizetype index = findKey(section, key);
     if (index < 0)
@@ -184,7 +182,7 @@ QString IniDocument::ReadString(const QString &section, const QString &key,
     const QStringView value = isEnclosedInQuotes(stored)
                                   ? QStringView(stored).sliced(1, stored.size() - 2)
                                   : QStringView(stored);
-    return value.first(qMin(value.size(), maxValueLength)).toString();
+    return value.first(qMin(value.size(), longest)).toString();
 }
 
 qint32 IniDocument::ReadInteger(const QString &section, const QString &key,

@@ -10,7 +10,8 @@
 // between this program and its Windows original:
 // - section and key names match without regard to letter case; the first match counts;
 // - reading trims blanks around the value, strips quotes that enclose it as a whole and returns
-//   at most 2047 characters; a missing key gives the default, an empty one the empty text;
+//   at most 2047 characters (more only where a key of this program's own asks for it); a missing
+//   key gives the default, an empty one the empty text;
 // - a write replaces the value in place, adds a new key at the end of its section and a new
 //   section at the end of the file; every other line, broken ones included, stays as it was.
 //
@@ -25,6 +26,9 @@
 // whole and renamed into place, readable by the owner only) when it returns. Many keys at once
 // go through an IniDocument: one read and parse, one write.
 class IniDocument;
+
+// The most of a value the Windows original reads.
+inline constexpr qsizetype windowsValueLength = 2047;
 
 class IniFile
 {
@@ -72,8 +76,9 @@ class IniDocument
 public:
     explicit IniDocument(const AnsiCodec &codec, const QByteArray &bytes = QByteArray());
 
-    QString ReadString(const QString &section, const QString &key,
-                       const QString &defaultValue) const;
+    // At most longest characters: a key the Windows original never reads may hold more.
+    QString ReadString(const QString &section, const QString &key, const QString &defaultValue,
+                       qsizetype longest = windowsValueLength) const;
     qint32 ReadInteger(const QString &section, const QString &key, qint32 defaultValue) const;
     bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
     bool hasKey(const QString &section, const QString &key) const;

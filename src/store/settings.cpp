@@ -68,7 +68,12 @@ struct Key
     Form form = Form::Plain;
     Use use = Use::LoadAndSave;
     Range range = {};
+    qsizetype longest = windowsValueLength;
 };
+
+// The web call's address and body are the program's own keys: the Windows original never reads
+// them, and an address with a long token or a long message must come back whole.
+constexpr qsizetype uncut = std::numeric_limits<qsizetype>::max();
 
 constexpr Range portRange{1, 65535};
 
@@ -115,8 +120,8 @@ const Key keyTable[] = {
     {"PS", "PPP", &Settings::proxyPassword},
     {"WEB", "active", &Settings::webActive},
     {"WEB", "Template", &Settings::webTemplate, Form::Plain, Use::LoadAndSave, {0, 4}},
-    {"WEB", "URL", &Settings::webUrl},
-    {"WEB", "Body", &Settings::webBody, Form::Lines},
+    {"WEB", "URL", &Settings::webUrl, Form::Plain, Use::LoadAndSave, {}, uncut},
+    {"WEB", "Body", &Settings::webBody, Form::Lines, Use::LoadAndSave, {}, uncut},
     {"WEB", "ContentType", &Settings::webContentType},
     {"WEB", "User", &Settings::webUser},
     {"WEB", "Password", &Settings::webPassword, Form::Password},
@@ -226,8 +231,9 @@ void readKeys(const IniDocument &ini, Settings &settings, bool passwordsScramble
                 else if constexpr (std::is_same_v<T, qint32>)
                     value = readNumber(ini, section, name, fallback, key.range);
                 else
-                    value = fieldText(ini.ReadString(section, name, storedText(fallback, key.form)),
-                                      key.form, passwordsScrambled);
+                    value = fieldText(
+                        ini.ReadString(section, name, storedText(fallback, key.form), key.longest),
+                        key.form, passwordsScrambled);
             },
             key.member);
     }
