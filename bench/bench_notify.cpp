@@ -59,28 +59,6 @@ Notice notice(const QString &addressFile = {})
     return {QStringLiteral("203.0.113.7"), addressFile, Clock::system().now()};
 }
 
-class View : public NotificationView
-{
-public:
-    View(LogBook &log, bool encrypted, bool web) : m_log(log), m_encrypted(encrypted), m_web(web) {}
-    QString currentAddress() const override { return QStringLiteral("203.0.113.7"); }
-    QString previousAddress() const override { return QStringLiteral("198.51.100.1"); }
-    void setPreviousAddress(const QString &) override {}
-    void setSince(const QString &) override {}
-    QString currentIpv6() const override { return {}; }
-    QString previousIpv6() const override { return {}; }
-    void setPreviousIpv6(const QString &) override {}
-    Settings settings() const override { return localSettings(m_encrypted, m_web); }
-    void appendLog(const QString &text) override { m_log.append(text); }
-    void saveLog() override { m_log.save(); }
-    void setNotificationRunning(bool) override {}
-
-private:
-    LogBook &m_log;
-    bool m_encrypted;
-    bool m_web;
-};
-
 void notificationRun(benchmark::State &state)
 {
     QTemporaryDir folder;
@@ -88,13 +66,14 @@ void notificationRun(benchmark::State &state)
     LogBook log(memo, folder.filePath(QStringLiteral("QuilmIP.txt")));
     for (int i = 0; i < 1000; ++i)
         log.append(QStringLiteral(" IP: 203.0.113.7"));
-    View view(log, state.range(0) != 0, state.range(1) != 0);
+    const Settings settings = localSettings(state.range(0) != 0, state.range(1) != 0);
     WebCallHold hold;
     NotificationRun run(
-        view, [&hold](const Settings &settings) { return standardChannels(settings, hold); },
+        log, [&hold](const Settings &settings) { return standardChannels(settings, hold); },
         folder.path() + QLatin1Char('/'), folder.filePath(QStringLiteral("offen.ini")));
+    run.setNotified({QStringLiteral("198.51.100.1"), {}, {}});
     for (auto _ : state)
-        run.execute();
+        run.execute(settings, QStringLiteral("203.0.113.7"), {});
 }
 // tls 0: plain SMTP and FTP; 1: STARTTLS and explicit FTPS. web 1: the web call over HTTPS after
 // them.

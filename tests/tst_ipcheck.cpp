@@ -1,9 +1,14 @@
 #include "core/apperror.h"
+#include "log/logbook.h"
 #include "monitor/checkinterval.h"
 #include "monitor/connectionstate.h"
 #include "monitor/ipcheck.h"
+#include "notify/notifier.h"
 #include "support/fakenetwork.h"
+#include "support/textmemo.h"
 
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -18,38 +23,25 @@ enum class RunOutcome
     Waits // another run is in progress; this one follows it
 };
 
-class FakeView : public IpCheckView
+// Stands in for the notification run: records the requests and ends them as told.
+class FakeNotifier : public Notifier
 {
 public:
-    QString connectionStatus;
-    QString address;
-    QString previous;
-    bool inform = false;
-    ProxySettings proxy;
-    QStringList services;
-    QString source = QStringLiteral("vorher");
-    QString trayTip = QStringLiteral("vorher");
-    QStringList log;
+    NotifiedAddresses notifiedAddresses;
     int notifications = 0;
     RunOutcome outcome = RunOutcome::Completes;
     // Requests that had to wait for a run in progress (outcome Waits) hear of it here.
     QList<std::function<void()>> waiting;
     bool pending = false;
-    QList<bool> runningStates;
+    QString lastAddress;
+    QString lastIpv6;
 
-    void setConnectionStatus(const QString &text) override { connectionStatus = text; }
-    QString currentAddress() const override { return address; }
-    void setCurrentAddress(const QString &value) override { address = value; }
-    QString previousAddress() const override { return previous; }
-    bool informOnStart() const override { return inform; }
-    ProxySettings proxySettings() const override { return proxy; }
-    QStringList furtherLookupServices() const override { return services; }
-    void setAddressSource(const QString &service, const QString &) override { source = service; }
-    void setTrayTip(const QString &tip) override { trayTip = tip; }
-    void appendLog(const QString &text) override { log << text; }
-    void runNotification(std::function<void()> onCompleted) override
+    void notify(const Settings &, const QString &address, const QString &ipv6,
+                std::function<void()> onCompleted) override
     {
         ++notifications;
+        lastAddress = address;
+        lastIpv6 = ipv6;
         if (outcome == RunOutcome::SilentAbort)
             throw SilentAbort();
         if (outcome == RunOutcome::Fails)
@@ -58,9 +50,7 @@ public:
             waiting << onCompleted;
             return;
         }
-        previous = address;
-        if (!addressIpv6.isEmpty())
-            previousIpv6Address = addressIpv6;
+        declareNotified();
         if (onCompleted)
             onCompleted();
     }
@@ -68,38 +58,63 @@ public:
     void endWaitingRun(bool completed)
     {
         if (completed)
-            previous = address;
+            declareNotified();
         for (const std::function<void()> &onCompleted : std::exchange(waiting, {}))
             if (completed && onCompleted)
                 onCompleted();
     }
-    bool notificationPending() const override { return pending; }
-    void setCheckRunning(bool running) override { runningStates << running; }
-    void showAddressNotice(AddressFamily family, const QString &value,
-                           const QString &before) override
+    bool retryDue(const Settings &) const override { return pending; }
+    const NotifiedAddresses &notified() const override { return notifiedAddresses; }
+    void countIpv6ChangesFrom(const QString &address) override { notifiedAddresses.ipv6 = address; }
+
+private:
+    void declareNotified()
     {
-        notices << (family == AddressFamily::IPv6 ? QStringLiteral("IPv6 ") : QString()) + value +
-                       QStringLiteral(" vorher ") + before;
+        notifiedAddresses.address = lastAddress;
+        if (!lastIpv6.isEmpty())
+            notifiedAddresses.ipv6 = lastIpv6;
     }
-    bool watchesIpv6() const override { return ipv6; }
-    QStringList ipv6LookupServices() const override { return ipv6Services; }
-    QString currentIpv6() const override { return addressIpv6; }
-    void setCurrentIpv6(const QString &value) override { addressIpv6 = value; }
-    QString previousIpv6() const override { return previousIpv6Address; }
-    void setPreviousIpv6(const QString &value) override { previousIpv6Address = value; }
-    QStringList notices;
-    bool ipv6 = false;
-    QStringList ipv6Services;
-    QString addressIpv6;
-    QString previousIpv6Address;
 };
 
 struct Fixture
 {
-    FakeView view;
+    QTemporaryDir folder;
+    TextMemo memo;
+    LogBook log{memo, folder.filePath(QStringLiteral("QuilmIP.txt"))};
+    FakeNotifier notifier;
     FakeConnection connection;
     FakeLookup lookup;
-    IpCheck check{view, connection, lookup};
+    IpCheck check{connection, lookup, notifier, log};
+    Settings settings;
+    QList<bool> runningStates;
+    QList<bool> connectionStates;
+    QStringList notices;
+    int found = 0; // addressFound events
+
+    Fixture()
+    {
+        QObject::connect(&check, &IpCheck::runningChanged,
+                         [this](bool running) { runningStates << running; });
+        QObject::connect(&check, &IpCheck::connectionChecked,
+                         [this](bool connected) { connectionStates << connected; });
+        QObject::connect(&check, &IpCheck::addressFound, [this] { ++found; });
+        QObject::connect(&check, &IpCheck::addressNoticed,
+                         [this](AddressFamily family, const QString &value, const QString &before) {
+                             notices << (family == AddressFamily::IPv6 ? QStringLiteral("IPv6 ")
+                                                                       : QString()) +
+                                            value + QStringLiteral(" vorher ") + before;
+                         });
+    }
+    void execute() { check.execute(settings); }
+    // The log book's lines without their stamps.
+    QStringList logLines() const
+    {
+        static const QRegularExpression stamp(QStringLiteral("^\\S+ \\S+"));
+        QStringList lines;
+        for (const QString &line : memo.content.split(u'\n', Qt::SkipEmptyParts))
+            lines << QString(line).remove(stamp);
+        return lines;
+    }
 };
 } // namespace
 
@@ -137,14 +152,13 @@ void TestIpCheck::offlineTouchesOnlyStatusAndLog()
 {
     Fixture f;
     f.connection.connected = false;
-    f.view.address = QStringLiteral("198.51.100.1");
     f.check.setStartRun(1);
-    f.check.execute();
+    f.execute();
 
-    QCOMPARE(f.view.connectionStatus, QStringLiteral("keine Internetverbindung"));
-    QCOMPARE(f.view.log, QStringList{QStringLiteral(" keine Internetverbindung gefunden")});
-    QCOMPARE(f.view.address, QStringLiteral("198.51.100.1"));
-    QCOMPARE(f.view.trayTip, QStringLiteral("vorher"));
+    QCOMPARE(f.connectionStates, QList<bool>{false});
+    QCOMPARE(f.logLines(), QStringList{QStringLiteral(" keine Internetverbindung gefunden")});
+    QCOMPARE(f.found, 0);
+    QCOMPARE(f.check.found(), FoundAddresses());
     QCOMPARE(f.check.startRun(), 1);
     QCOMPARE(f.lookup.calls, 0);
     QCOMPARE(f.connection.requests, 1);
@@ -163,21 +177,24 @@ void TestIpCheck::connectedShowsAndLogsAddress()
     QFETCH(QString, found);
     Fixture f;
     f.lookup.result = found;
-    f.view.proxy = {QStringLiteral("proxy:3128"), QStringLiteral("u"), QStringLiteral("p")};
-    f.view.services = {QStringLiteral("https://a.example"), QStringLiteral("http://b.example/ip")};
-    f.view.previous = found;
-    f.check.execute();
+    f.settings.proxyServer = QStringLiteral("proxy:3128");
+    f.settings.proxyUser = QStringLiteral("u");
+    f.settings.proxyPassword = QStringLiteral("p");
+    f.settings.lookupServices = QStringLiteral("https://a.example\nhttp://b.example/ip");
+    f.notifier.notifiedAddresses.address = found;
+    f.execute();
 
-    QCOMPARE(f.view.connectionStatus, QStringLiteral("Internetverbindung vorhanden"));
-    QCOMPARE(f.view.address, found);
-    QCOMPARE(f.view.log.value(0), QStringLiteral(" IP: ") + found);
-    QCOMPARE(f.view.trayTip, QStringLiteral("QuilmIP --- Ihre IP: ") + found);
+    QCOMPARE(f.connectionStates, QList<bool>{true});
+    QCOMPARE(f.check.found().address, found);
+    QCOMPARE(f.found, 1);
+    QCOMPARE(f.logLines().value(0), QStringLiteral(" IP: ") + found);
     QCOMPARE(f.lookup.lastProxy.server, QStringLiteral("proxy:3128"));
     QCOMPARE(f.lookup.lastProxy.user, QStringLiteral("u"));
     QCOMPARE(f.lookup.lastProxy.password, QStringLiteral("p"));
-    QCOMPARE(f.lookup.lastServices, f.view.services);
+    QCOMPARE(f.lookup.lastServices, (QStringList{QStringLiteral("https://a.example"),
+                                                 QStringLiteral("http://b.example/ip")}));
     // A failed lookup must not leave the previous answer's service named.
-    QCOMPARE(f.view.source, found.isEmpty() ? QString() : f.lookup.service);
+    QCOMPARE(f.check.found().source, found.isEmpty() ? QString() : f.lookup.service);
 }
 
 void TestIpCheck::startBranch_data()
@@ -212,27 +229,28 @@ void TestIpCheck::startBranch()
     QFETCH(bool, throws);
 
     Fixture f;
-    f.view.inform = inform;
-    f.view.outcome = outcome;
-    f.view.previous = QStringLiteral("198.51.100.1"); // no comparison in the start branch
+    f.settings.informOnStart = inform;
+    f.notifier.outcome = outcome;
+    f.notifier.notifiedAddresses.address =
+        QStringLiteral("198.51.100.1"); // no comparison in the start branch
     f.check.setStartRun(1);
     bool thrown = false;
     try {
-        f.check.execute();
+        f.execute();
     } catch (...) {
         thrown = true;
     }
     QCOMPARE(thrown, throws);
-    QCOMPARE(f.view.log, expectedLog);
-    QCOMPARE(f.view.notifications, expectedNotifications);
+    QCOMPARE(f.logLines(), expectedLog);
+    QCOMPARE(f.notifier.notifications, expectedNotifications);
     QCOMPARE(f.check.startRun(), startRunAfter);
-    QCOMPARE(f.view.runningStates, (QList<bool>{true, false}));
+    QCOMPARE(f.runningStates, (QList<bool>{true, false}));
 
     // While the notice at start has not completed, the next check takes the start branch again.
-    f.view.log.clear();
-    f.view.outcome = RunOutcome::Completes;
-    f.check.execute();
-    QCOMPARE(f.view.log.contains(QStringLiteral(" Startausführung")), startRunAfter == 1);
+    f.memo.content.clear();
+    f.notifier.outcome = RunOutcome::Completes;
+    f.execute();
+    QCOMPARE(f.logLines().contains(QStringLiteral(" Startausführung")), startRunAfter == 1);
     QCOMPARE(f.check.startRun(), 0);
 }
 
@@ -249,23 +267,23 @@ void TestIpCheck::startNoticeThatWaits()
     QFETCH(bool, completes);
     const QString done = QStringLiteral(" Info bei Programmstart erledigt");
     Fixture f;
-    f.view.inform = true;
-    f.view.outcome = RunOutcome::Waits;
+    f.settings.informOnStart = true;
+    f.notifier.outcome = RunOutcome::Waits;
     f.check.setStartRun(1);
-    f.check.execute();
-    QVERIFY(!f.view.log.contains(done));
+    f.execute();
+    QVERIFY(!f.logLines().contains(done));
     QCOMPARE(f.check.startRun(), 1);
 
-    f.view.endWaitingRun(completes);
-    QCOMPARE(f.view.log.contains(done), completes);
+    f.notifier.endWaitingRun(completes);
+    QCOMPARE(f.logLines().contains(done), completes);
     QCOMPARE(f.check.startRun(), completes ? 0 : 1);
 
     // Until a notice at start has completed, the next check tries it again.
-    f.view.log.clear();
-    f.view.outcome = RunOutcome::Completes;
-    f.check.execute();
-    QCOMPARE(f.view.notifications, completes ? 1 : 2);
-    QCOMPARE(f.view.log.contains(done), !completes);
+    f.memo.content.clear();
+    f.notifier.outcome = RunOutcome::Completes;
+    f.execute();
+    QCOMPARE(f.notifier.notifications, completes ? 1 : 2);
+    QCOMPARE(f.logLines().contains(done), !completes);
     QCOMPARE(f.check.startRun(), 0);
 }
 
@@ -300,12 +318,12 @@ void TestIpCheck::compareBranch()
     QFETCH(int, expectedNotifications);
 
     Fixture f;
-    f.view.previous = previous;
-    f.view.pending = pending;
+    f.notifier.notifiedAddresses.address = previous;
+    f.notifier.pending = pending;
     f.lookup.result = found;
-    f.check.execute();
-    QCOMPARE(f.view.notifications, expectedNotifications);
-    QCOMPARE(f.view.log, QStringList{QStringLiteral(" IP: ") + found});
+    f.execute();
+    QCOMPARE(f.notifier.notifications, expectedNotifications);
+    QCOMPARE(f.logLines(), QStringList{QStringLiteral(" IP: ") + found});
 }
 
 void TestIpCheck::addressNotice_data()
@@ -348,18 +366,18 @@ void TestIpCheck::addressNotice()
     QFETCH(QStringList, found);
     QFETCH(QStringList, notices);
     Fixture f;
-    f.view.previous = stored;
-    f.view.inform = informOnStart;
-    f.view.outcome = outcome;
+    f.notifier.notifiedAddresses.address = stored;
+    f.settings.informOnStart = informOnStart;
+    f.notifier.outcome = outcome;
     f.check.setStartRun(1);
     for (const QString &address : found) {
         f.lookup.result = address;
         try {
-            f.check.execute();
+            f.execute();
         } catch (...) {
         }
     }
-    QCOMPARE(f.view.notices, notices);
+    QCOMPARE(f.notices, notices);
 }
 
 void TestIpCheck::ipv6ShownAndLogged_data()
@@ -374,18 +392,17 @@ void TestIpCheck::ipv6ShownAndLogged()
 {
     QFETCH(QString, found);
     Fixture f;
-    f.view.ipv6 = true;
-    f.view.ipv6Services = {QStringLiteral("http://[::1]:1/ip")};
+    f.settings.ipv6 = true;
+    f.settings.lookupServicesV6 = QStringLiteral("http://[::1]:1/ip");
     f.lookup.resultIpv6 = found;
-    f.check.execute();
+    f.execute();
 
     QCOMPARE(f.lookup.callsBoth, 1);
     QCOMPARE(f.lookup.calls, 0);
-    QCOMPARE(f.lookup.lastIpv6Services, f.view.ipv6Services);
-    QCOMPARE(f.view.addressIpv6, found);
-    QCOMPARE(f.view.log,
+    QCOMPARE(f.lookup.lastIpv6Services, QStringList{QStringLiteral("http://[::1]:1/ip")});
+    QCOMPARE(f.check.found().ipv6, found);
+    QCOMPARE(f.logLines(),
              (QStringList{QStringLiteral(" IP: 203.0.113.7"), QStringLiteral(" IPv6: ") + found}));
-    QCOMPARE(f.view.trayTip, QStringLiteral("QuilmIP --- Ihre IP: 203.0.113.7\nIPv6: ") + found);
 }
 
 void TestIpCheck::ipv6Changes_data()
@@ -414,15 +431,15 @@ void TestIpCheck::ipv6Changes()
     QFETCH(int, runs);
     QFETCH(QStringList, notices);
     Fixture f;
-    f.view.ipv6 = true;
-    f.view.previous = *f.lookup.result;
-    f.view.previousIpv6Address = stored;
+    f.settings.ipv6 = true;
+    f.notifier.notifiedAddresses.address = *f.lookup.result;
+    f.notifier.notifiedAddresses.ipv6 = stored;
     for (const QString &address : found) {
         f.lookup.resultIpv6 = address;
-        f.check.execute();
+        f.execute();
     }
-    QCOMPARE(f.view.notifications, runs);
-    QCOMPARE(f.view.notices, notices);
+    QCOMPARE(f.notifier.notifications, runs);
+    QCOMPARE(f.notices, notices);
 }
 
 void TestIpCheck::offlineAtStartThenOnline()
@@ -430,10 +447,10 @@ void TestIpCheck::offlineAtStartThenOnline()
     Fixture f;
     f.check.setStartRun(1);
     f.connection.connected = false;
-    f.check.execute();
+    f.execute();
     f.connection.connected = true;
-    f.check.execute();
-    QCOMPARE(f.view.log,
+    f.execute();
+    QCOMPARE(f.logLines(),
              (QStringList{QStringLiteral(" keine Internetverbindung gefunden"),
                           QStringLiteral(" IP: 203.0.113.7"), QStringLiteral(" Startausführung")}));
     QCOMPARE(f.check.startRun(), 0);
@@ -444,13 +461,13 @@ void TestIpCheck::checkDuringCheckIsSkipped()
     Fixture f;
     f.lookup.duringLookup = [&f] {
         QVERIFY(f.check.isRunning());
-        f.check.execute();
+        f.execute();
     };
-    f.check.execute();
+    f.execute();
     QCOMPARE(f.lookup.calls, 1);
-    QCOMPARE(f.view.log.size(), 1);
+    QCOMPARE(f.logLines().size(), 1);
     QVERIFY(!f.check.isRunning());
-    QCOMPARE(f.view.runningStates, (QList<bool>{true, false}));
+    QCOMPARE(f.runningStates, (QList<bool>{true, false}));
 }
 
 void TestIpCheck::quitDuringLookupEndsCheckSilently()
@@ -458,8 +475,8 @@ void TestIpCheck::quitDuringLookupEndsCheckSilently()
     Fixture f;
     f.lookup.result.reset();
     f.check.setStartRun(1);
-    QVERIFY_THROWS_EXCEPTION(SilentAbort, f.check.execute());
-    QVERIFY(f.view.log.isEmpty());
+    QVERIFY_THROWS_EXCEPTION(SilentAbort, f.execute());
+    QVERIFY(f.logLines().isEmpty());
     QCOMPARE(f.check.startRun(), 1);
     QVERIFY(!f.check.isRunning());
 }

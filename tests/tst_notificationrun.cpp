@@ -1,10 +1,12 @@
 #include "core/apperror.h"
+#include "log/logbook.h"
 #include "notify/notificationrun.h"
 #include "notify/webcallchannel.h"
 #include "notify/webcallhold.h"
 #include "support/scriptedchannels.h"
 #include "support/testclock.h"
 #include "support/testfiles.h"
+#include "support/textmemo.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,29 +15,18 @@
 Q_DECLARE_METATYPE(NotificationTrigger)
 
 namespace {
-class FakeView : public NotificationView
+// What the program around the run hands it: the addresses the last check found and the
+// channels' settings.
+struct FakeView
 {
-public:
     QString address = QStringLiteral("203.0.113.7");
-    QString previous = QStringLiteral("198.51.100.1");
-    QString since;
     bool ftp = true;
     bool mail = true;
     bool web = false;
     bool ipv6 = false;
     QString addressIpv6;
-    QString previousIpv6Address;
-    QStringList log;
-    int saves = 0;
 
-    QString currentAddress() const override { return address; }
-    QString previousAddress() const override { return previous; }
-    void setPreviousAddress(const QString &value) override { previous = value; }
-    void setSince(const QString &stamp) override { since = stamp; }
-    QString currentIpv6() const override { return addressIpv6; }
-    QString previousIpv6() const override { return previousIpv6Address; }
-    void setPreviousIpv6(const QString &value) override { previousIpv6Address = value; }
-    Settings settings() const override
+    Settings settings() const
     {
         Settings settings;
         settings.ipv6 = ipv6;
@@ -44,9 +35,6 @@ public:
         settings.webActive = web;
         return settings;
     }
-    void appendLog(const QString &text) override { log << text; }
-    void saveLog() override { ++saves; }
-    void setNotificationRunning(bool) override {}
 };
 
 // Records what the channels were handed, and fails as told.
@@ -104,19 +92,48 @@ private:
     }
 };
 
+// The log book's lines without their stamps.
+QStringList unstamped(const QString &text)
+{
+    static const QRegularExpression stamp(QStringLiteral("^\\S+ \\S+"));
+    QStringList lines;
+    for (const QString &line :
+         text.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts))
+        lines << QString(line).remove(stamp);
+    return lines;
+}
+
 struct Fixture
 {
     QTemporaryDir folder;
     FakeView view;
     FakeChannels channels;
     TestClock clock;
-    NotificationRun run{view,
+    TextMemo memo;
+    LogBook log{memo, folder.filePath(QStringLiteral("QuilmIP.txt")), AnsiCodec("UTF-8"),
+                LogBook::defaultChunkBytes, clock};
+    NotificationRun run{log,
                         channels.factory(),
                         folder.path() + QLatin1Char('/'),
                         folder.path() + QStringLiteral("/offen.ini"),
                         clock,
                         AnsiCodec("UTF-8")};
 
+    Fixture() { run.setNotified({QStringLiteral("198.51.100.1"), {}, {}}); }
+    void execute(std::function<void()> onCompleted = {},
+                 NotificationTrigger trigger = NotificationTrigger::Check)
+    {
+        run.execute(view.settings(), view.address, view.addressIpv6, std::move(onCompleted),
+                    trigger);
+    }
+    const QString &previous() const { return run.notified().address; }
+    const QString &since() const { return run.notified().since; }
+    QStringList logLines() const { return unstamped(memo.content); }
+    // What the log book's saves put into its file.
+    QStringList savedLines() const
+    {
+        return unstamped(QString::fromUtf8(readBytes(log.filePath())));
+    }
     QByteArray addressFile() const
     {
         QFile file(run.addressFilePath());
@@ -179,31 +196,31 @@ void TestNotificationRun::guardRefusesShortAddressSilently()
     f.view.address = address;
     f.view.ftp = f.view.mail = false;
     if (passes) {
-        f.run.execute();
-        QCOMPARE(f.view.previous, address);
+        f.execute();
+        QCOMPARE(f.previous(), address);
         return;
     }
-    QVERIFY_THROWS_EXCEPTION(SilentAbort, f.run.execute());
-    QCOMPARE(f.view.previous, QStringLiteral("198.51.100.1"));
-    QVERIFY(f.view.since.isEmpty());
+    QVERIFY_THROWS_EXCEPTION(SilentAbort, f.execute());
+    QCOMPARE(f.previous(), QStringLiteral("198.51.100.1"));
+    QVERIFY(f.since().isEmpty());
     QVERIFY(!QFile::exists(f.run.addressFilePath()));
-    QVERIFY(f.view.log.isEmpty());
-    QCOMPARE(f.view.saves, 0);
+    QVERIFY(f.logLines().isEmpty());
+    QVERIFY(f.savedLines().isEmpty());
     QVERIFY(!f.run.hasPendingFailure());
 }
 
 void TestNotificationRun::completedRun()
 {
     Fixture f;
-    f.run.execute();
-    QCOMPARE(f.view.previous, QStringLiteral("203.0.113.7"));
-    QVERIFY(!f.view.since.isEmpty());
+    f.execute();
+    QCOMPARE(f.previous(), QStringLiteral("203.0.113.7"));
+    QVERIFY(!f.since().isEmpty());
     // Exactly the address and CR LF, without a byte-order mark.
     QCOMPARE(f.addressFile(), QByteArray("203.0.113.7\r\n"));
     QCOMPARE(f.channels.uploadedBytes, QByteArray("203.0.113.7\r\n"));
     QCOMPARE(f.channels.calls, (QStringList{"ftp", "mail"}));
-    QCOMPARE(f.view.log, (QStringList{" FTP-Upload ok", " Email gesendet"}));
-    QCOMPARE(f.view.saves, 1);
+    QCOMPARE(f.logLines(), (QStringList{" FTP-Upload ok", " Email gesendet"}));
+    QCOMPARE(f.savedLines(), f.logLines());
 }
 
 void TestNotificationRun::ipv6InTheRun_data()
@@ -226,8 +243,8 @@ void TestNotificationRun::ipv6InTheRun()
     Fixture f;
     f.view.ipv6 = watched;
     f.view.addressIpv6 = found;
-    f.view.previousIpv6Address = QStringLiteral("2001:db8::1");
-    f.run.execute();
+    f.run.setNotified({QStringLiteral("198.51.100.1"), QStringLiteral("2001:db8::1"), {}});
+    f.execute();
 
     QCOMPARE(f.addressFile(), QByteArray("203.0.113.7\r\n"));
     QFile ipv6File(f.run.ipv6FilePath());
@@ -239,7 +256,7 @@ void TestNotificationRun::ipv6InTheRun()
     QCOMPARE(notice.ipv6Address, announced);
     QCOMPARE(notice.ipv6File.isEmpty(), announced.isEmpty());
     QCOMPARE(notice.previousIpv6Address.isEmpty(), announced.isEmpty());
-    QCOMPARE(f.view.previousIpv6Address,
+    QCOMPARE(f.run.notified().ipv6,
              announced.isEmpty() ? QStringLiteral("2001:db8::1") : announced);
 }
 
@@ -290,22 +307,22 @@ void TestNotificationRun::failureTable()
     const bool fails = ftpFails || mailFails;
     bool thrown = false;
     try {
-        f.run.execute();
+        f.execute();
     } catch (const AppError &) {
         thrown = true;
     }
     QCOMPARE(thrown, fails);
     QCOMPARE(f.channels.calls, calls);
-    QCOMPARE(f.view.log, log);
-    QCOMPARE(f.view.saves, saves);
+    QCOMPARE(f.logLines(), log);
+    QCOMPARE(QFile::exists(f.log.filePath()), saves == 1);
     // Labels and IP.txt are done before the channels, whatever happens there.
-    QCOMPARE(f.view.previous, QStringLiteral("203.0.113.7"));
+    QCOMPARE(f.previous(), QStringLiteral("203.0.113.7"));
     QCOMPARE(f.addressFile(), QByteArray("203.0.113.7\r\n"));
     QCOMPARE(f.run.hasPendingFailure(), fails);
 
     // The next run that gets through clears the failure.
     f.channels.ftpFails = f.channels.mailFails = false;
-    f.run.execute();
+    f.execute();
     QVERIFY(!f.run.hasPendingFailure());
 }
 
@@ -313,8 +330,8 @@ void TestNotificationRun::controlCharacterRefusedBeforeAnythingIsWritten()
 {
     Fixture f;
     f.view.address = QStringLiteral("203.0.113.7\r\nRCPT TO:<x@y>");
-    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
-    QCOMPARE(f.view.previous, QStringLiteral("198.51.100.1"));
+    QVERIFY_THROWS_EXCEPTION(AppError, f.execute());
+    QCOMPARE(f.previous(), QStringLiteral("198.51.100.1"));
     QVERIFY(!QFile::exists(f.run.addressFilePath()));
     QVERIFY(f.channels.calls.isEmpty());
     QVERIFY(f.run.hasPendingFailure());
@@ -322,12 +339,12 @@ void TestNotificationRun::controlCharacterRefusedBeforeAnythingIsWritten()
 
 void TestNotificationRun::unwritableAddressFile()
 {
-    FakeView view;
+    Fixture f;
     FakeChannels channels;
-    NotificationRun run(view, channels.factory(), QStringLiteral("/nonexistent-folder/"),
+    NotificationRun run(f.log, channels.factory(), QStringLiteral("/nonexistent-folder/"),
                         QStringLiteral("/nonexistent-folder/offen.ini"));
     try {
-        run.execute();
+        run.execute(f.view.settings(), f.view.address, {});
         QFAIL("the run must fail");
     } catch (const AppError &error) {
         QVERIFY2(error.message().startsWith(QStringLiteral(
@@ -335,7 +352,7 @@ void TestNotificationRun::unwritableAddressFile()
                  qPrintable(error.message()));
     }
     QVERIFY(channels.calls.isEmpty());
-    QCOMPARE(view.saves, 0);
+    QVERIFY(f.savedLines().isEmpty());
 }
 
 void TestNotificationRun::runRequestedDuringRunFollowsIt()
@@ -345,33 +362,32 @@ void TestNotificationRun::runRequestedDuringRunFollowsIt()
     int nested = 0;
     f.channels.duringUpload = [&] {
         if (nested++ == 0) {
-            f.run.execute(); // waits for the run in progress
-            f.run.execute(); // at most one waits
+            f.execute(); // waits for the run in progress
+            f.execute(); // at most one waits
         }
     };
-    f.run.execute();
+    f.execute();
     QCOMPARE(f.channels.calls, QStringList{"ftp"});
     QTRY_COMPARE(f.channels.calls, (QStringList{"ftp", "ftp"}));
     QTest::qWait(50);
     QCOMPARE(f.channels.calls.size(), 2);
-    QCOMPARE(f.view.saves, 2);
+    QCOMPARE(f.savedLines(), (QStringList{" FTP-Upload ok", " FTP-Upload ok"}));
 }
 
 // A run destroyed while a request waits for it must not be called back afterwards.
 void TestNotificationRun::queuedRunDiesWithItsOwner()
 {
-    QTemporaryDir folder;
-    FakeView view;
-    view.mail = false;
+    Fixture f;
+    f.view.mail = false;
     FakeChannels channels;
     auto run = std::make_unique<NotificationRun>(
-        view, channels.factory(), folder.path() + QLatin1Char('/'),
-        folder.filePath(QStringLiteral("offen.ini")), Clock::system(), AnsiCodec("UTF-8"));
+        f.log, channels.factory(), f.folder.path() + QLatin1Char('/'),
+        f.folder.filePath(QStringLiteral("offen.ini")), Clock::system(), AnsiCodec("UTF-8"));
     channels.duringUpload = [&] {
         if (channels.calls.size() == 1)
-            run->execute();
+            run->execute(f.view.settings(), f.view.address, {});
     };
-    run->execute();
+    run->execute(f.view.settings(), f.view.address, {});
     run.reset();
     bool laterCallsDone = false; // queued behind the waiting run's call
     QTimer::singleShot(0, [&] { laterCallsDone = true; });
@@ -398,10 +414,10 @@ void TestNotificationRun::waitingRequestHearsOfCompletion()
     f.channels.duringUpload = [&] {
         if (requests++ > 0)
             return;
-        f.run.execute([&] { ++completions; });
+        f.execute([&] { ++completions; });
         QCOMPARE(completions, 0); // only queued
     };
-    f.run.execute([&] { ++completions; });
+    f.execute([&] { ++completions; });
     QCOMPARE(completions, 1); // the first run's own request
     f.channels.ftpFails = followingRunFails;
 
@@ -419,18 +435,18 @@ void TestNotificationRun::retryKeepsSince()
     const QString firstRun = QStringLiteral("seit dem ersten Lauf");
     Fixture f;
     f.channels.ftpFails = true;
-    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
-    QVERIFY(!f.view.since.isEmpty());
-    f.view.since = firstRun;
+    QVERIFY_THROWS_EXCEPTION(AppError, f.execute());
+    QVERIFY(!f.since().isEmpty());
+    f.run.setNotified({f.previous(), {}, firstRun});
 
-    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
+    QVERIFY_THROWS_EXCEPTION(AppError, f.execute());
     f.channels.ftpFails = false;
-    f.run.execute();
-    QCOMPARE(f.view.since, firstRun);
+    f.execute();
+    QCOMPARE(f.since(), firstRun);
 
     f.view.address = QStringLiteral("203.0.113.8"); // a new address is a change
-    f.run.execute();
-    QVERIFY(f.view.since != firstRun);
+    f.execute();
+    QVERIFY(f.since() != firstRun);
 }
 
 void TestNotificationRun::retryDeliversWhatTheFailedRunLeft_data()
@@ -462,20 +478,20 @@ void TestNotificationRun::retryDeliversWhatTheFailedRunLeft()
     f.channels.ftpFails = failing == u"ftp";
     f.channels.mailFails = failing == u"mail";
     f.channels.webFails = failing == u"web";
-    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
-    QVERIFY(f.run.retryDue());
+    QVERIFY_THROWS_EXCEPTION(AppError, f.execute());
+    QVERIFY(f.run.retryDue(f.view.settings()));
 
     f.channels.ftpFails = f.channels.mailFails = f.channels.webFails = false;
     f.channels.calls.clear();
     f.channels.notices.clear();
-    f.run.execute({}, trigger);
+    f.execute({}, trigger);
     QCOMPARE(f.channels.calls, retried);
     for (const Notice &notice : f.channels.notices) {
         QCOMPARE(notice.previousAddress, QStringLiteral("198.51.100.1"));
         QCOMPARE(notice.requestedByUser, trigger == NotificationTrigger::User);
     }
     QVERIFY(!f.run.hasPendingFailure());
-    QVERIFY(!f.run.retryDue());
+    QVERIFY(!f.run.retryDue(f.view.settings()));
 }
 
 // A server that asked for a pause, or for no repetition, keeps the checks from retrying; another
@@ -485,29 +501,29 @@ void TestNotificationRun::retryWaitsWhileTheChannelIsHeld()
     Fixture f;
     f.view.web = true;
     f.channels.webFails = true;
-    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
+    QVERIFY_THROWS_EXCEPTION(AppError, f.execute());
     WebCallHold &hold = *f.channels.webCallHold;
     const QByteArray call = webCallKey(f.view.settings());
     hold.holdUntil(call, f.clock.time.addSecs(1800),
                    QStringLiteral("Störung beim Anbieter (911)."));
     QVERIFY(f.run.hasPendingFailure());
-    QVERIFY(!f.run.retryDue());
+    QVERIFY(!f.run.retryDue(f.view.settings()));
     f.clock.time = f.clock.time.addSecs(1800);
-    QVERIFY(f.run.retryDue());
+    QVERIFY(f.run.retryDue(f.view.settings()));
 
     hold.holdUntilReleased(call, QStringLiteral("badauth"));
     f.clock.time = f.clock.time.addDays(1);
-    QVERIFY(!f.run.retryDue());
+    QVERIFY(!f.run.retryDue(f.view.settings()));
     f.view.web = false; // nothing left to wait for: the retry writes IP.txt and saves
-    QVERIFY(f.run.retryDue());
+    QVERIFY(f.run.retryDue(f.view.settings()));
     f.view.web = true;
     hold.release();
-    QVERIFY(f.run.retryDue());
+    QVERIFY(f.run.retryDue(f.view.settings()));
 
     hold.holdUntilReleased(call, QStringLiteral("badauth"));
     f.channels.ftpFails = true;
-    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute({}, NotificationTrigger::User));
-    QVERIFY(f.run.retryDue());
+    QVERIFY_THROWS_EXCEPTION(AppError, f.execute({}, NotificationTrigger::User));
+    QVERIFY(f.run.retryDue(f.view.settings()));
 }
 
 // A held channel does not fail the checks' retries: its failure is in the log book once, the
@@ -517,24 +533,24 @@ void TestNotificationRun::heldChannelLeftOutOfTheRetry()
     Fixture f;
     f.view.web = true;
     f.channels.webFails = true;
-    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
+    QVERIFY_THROWS_EXCEPTION(AppError, f.execute());
     f.channels.webCallHold->holdUntilReleased(webCallKey(f.view.settings()),
                                               QStringLiteral("badauth"));
     f.channels.calls.clear();
 
     int completed = 0;
-    f.run.execute([&completed] { ++completed; });
-    f.run.execute([&completed] { ++completed; });
+    f.execute([&completed] { ++completed; });
+    f.execute([&completed] { ++completed; });
     QCOMPARE(completed, 2);
     QVERIFY(f.channels.calls.isEmpty());
-    QCOMPARE(f.view.log.filter(QStringLiteral("fehlgeschlagen")).size(), 1);
+    QCOMPARE(f.logLines().filter(QStringLiteral("fehlgeschlagen")).size(), 1);
     QVERIFY(f.run.hasPendingFailure());
-    QVERIFY(!f.run.retryDue());
+    QVERIFY(!f.run.retryDue(f.view.settings()));
 
     f.channels.webFails = false;
     f.channels.webCallHold->release();
-    QVERIFY(f.run.retryDue());
-    f.run.execute();
+    QVERIFY(f.run.retryDue(f.view.settings()));
+    f.execute();
     QCOMPARE(f.channels.calls, QStringList{"web"});
     QVERIFY(!f.run.hasPendingFailure());
 }
@@ -565,13 +581,13 @@ void TestNotificationRun::otherNoticeGoesToEveryChannel()
     f.view.web = f.view.ipv6 = true;
     f.view.addressIpv6 = QStringLiteral("2001:db8::7");
     f.channels.webFails = true;
-    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
+    QVERIFY_THROWS_EXCEPTION(AppError, f.execute());
     f.channels.webFails = false;
     f.channels.calls.clear();
 
     f.view.address = address;
     f.view.addressIpv6 = ipv6;
-    f.run.execute();
+    f.execute();
     QCOMPARE(f.channels.calls, delivered);
     QCOMPARE(f.channels.notices.constLast().ipv6Address, ipv6);
     QCOMPARE(readBytes(f.folder.filePath(QStringLiteral("IPv6.txt"))), ipv6.toLatin1() + "\r\n");
@@ -583,11 +599,11 @@ void TestNotificationRun::userRequestWithFailurePendingSetsSince()
 {
     Fixture f;
     f.channels.ftpFails = true;
-    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
-    f.view.since.clear();
+    QVERIFY_THROWS_EXCEPTION(AppError, f.execute());
+    f.run.setNotified({f.previous(), {}, {}});
     f.channels.ftpFails = false;
-    f.run.execute({}, NotificationTrigger::User);
-    QVERIFY(!f.view.since.isEmpty());
+    f.execute({}, NotificationTrigger::User);
+    QVERIFY(!f.since().isEmpty());
 }
 
 // A notice that not every channel received is not lost when the program ends: the next start's
@@ -596,22 +612,21 @@ void TestNotificationRun::undeliveredNoticeOutlivesTheProgram()
 {
     Fixture f;
     f.channels.mailFails = true;
-    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
+    QVERIFY_THROWS_EXCEPTION(AppError, f.execute());
     f.run.close();
 
-    FakeView view;
-    view.previous = QStringLiteral("192.0.2.1");
     FakeChannels channels;
-    NotificationRun next(view, channels.factory(), f.folder.path() + QLatin1Char('/'),
+    NotificationRun next(f.log, channels.factory(), f.folder.path() + QLatin1Char('/'),
                          f.run.pendingFilePath(), f.clock);
+    next.setNotified({QStringLiteral("192.0.2.1"), {}, {}});
     next.restorePending();
-    QVERIFY(next.retryDue());
-    next.execute();
+    QVERIFY(next.retryDue(f.view.settings()));
+    next.execute(f.view.settings(), f.view.address, {});
     QCOMPARE(channels.calls, QStringList{"mail"});
     QCOMPARE(channels.notices.constFirst().previousAddress, QStringLiteral("198.51.100.1"));
     QVERIFY(!QFile::exists(f.run.pendingFilePath()));
 
-    NotificationRun third(view, channels.factory(), f.folder.path() + QLatin1Char('/'),
+    NotificationRun third(f.log, channels.factory(), f.folder.path() + QLatin1Char('/'),
                           f.run.pendingFilePath(), f.clock);
     third.restorePending();
     QVERIFY(!third.hasPendingFailure());
@@ -626,12 +641,12 @@ void TestNotificationRun::closeDuringDeliveryWritesNothing()
     f.channels.duringUpload = [&f] {
         f.run.close();
     };
-    QVERIFY_THROWS_EXCEPTION(SilentAbort, f.run.execute());
-    QVERIFY(f.view.log.isEmpty());
-    QCOMPARE(f.view.saves, 0);
+    QVERIFY_THROWS_EXCEPTION(SilentAbort, f.execute());
+    QVERIFY(f.logLines().isEmpty());
+    QVERIFY(f.savedLines().isEmpty());
     QCOMPARE(f.run.unfinishedNotice()->undelivered, (QStringList{"FTP", "E-Mail"}));
     QVERIFY(readPendingNotice(f.run.pendingFilePath()) == f.run.unfinishedNotice());
-    QVERIFY_THROWS_EXCEPTION(SilentAbort, f.run.execute());
+    QVERIFY_THROWS_EXCEPTION(SilentAbort, f.execute());
 }
 
 // "jetzt benachrichtigen" pressed during a check's run: the run that follows is the user's, and
@@ -642,9 +657,9 @@ void TestNotificationRun::userRequestWaitingForARunStaysTheUsers()
     f.view.mail = false;
     f.channels.duringUpload = [&] {
         if (f.channels.calls.size() == 1)
-            f.run.execute({}, NotificationTrigger::User);
+            f.execute({}, NotificationTrigger::User);
     };
-    f.run.execute();
+    f.execute();
     QTRY_COMPARE(f.channels.notices.size(), 2);
     QVERIFY(!f.channels.notices[0].requestedByUser);
     QVERIFY(f.channels.notices[1].requestedByUser);
@@ -675,8 +690,9 @@ void TestNotificationRun::failureLogLineIsOneLine()
     Fixture f;
     f.channels.ftpFails = true;
     f.channels.ftpError = reply;
-    QVERIFY_THROWS_EXCEPTION(AppError, f.run.execute());
-    QCOMPARE(f.view.log, QStringList{QStringLiteral(" Benachrichtigung fehlgeschlagen: ") + shown});
+    QVERIFY_THROWS_EXCEPTION(AppError, f.execute());
+    QCOMPARE(f.logLines(),
+             QStringList{QStringLiteral(" Benachrichtigung fehlgeschlagen: ") + shown});
 }
 
 void TestNotificationRun::unknownSecurityRefused_data()

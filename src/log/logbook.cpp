@@ -70,6 +70,8 @@ void LogBook::append(const QString &text)
 
 void LogBook::appendAt(const QDateTime &localTime, const QString &text)
 {
+    if (m_closed)
+        return;
     const QString line = timeStamp(localTime) + text;
     if (m_memo.endsWithLineBreak())
         m_memo.append(line + u'\n');
@@ -104,6 +106,8 @@ void LogBook::load()
 
 void LogBook::save()
 {
+    if (m_closed)
+        return;
     if (m_fileUnread) {
         // The old lines come first; this run's first line must still start a line of its own.
         QString newest = readFile();

@@ -39,6 +39,9 @@ public:
     void save();
     // Empties the memo and the file.
     void clear();
+    // The program's last line is saved: a check or run still waiting for its answer adds no line
+    // and no save after it.
+    void close() { m_closed = true; }
 
     // Brings the lines before the memo's first ones in; false when there are none.
     bool showOlderLines();
@@ -61,6 +64,7 @@ private:
     // The file may hold lines that are not in the memo: before the first load, or when the load
     // failed. A save must then not replace it unread.
     bool m_fileUnread = true;
+    bool m_closed = false;
 
     // Opens the file and returns its newest lines; they are what the file holds from then on.
     QString readFile();

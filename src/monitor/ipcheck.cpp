@@ -1,8 +1,11 @@
 #include "monitor/ipcheck.h"
 
 #include "core/apperror.h"
+#include "log/logbook.h"
 #include "log/logphrases.h"
 #include "monitor/connectionstate.h"
+#include "notify/notifier.h"
+#include "store/settings.h"
 
 #include <QCoreApplication>
 #include <utility>
@@ -11,137 +14,130 @@ namespace {
 class RunningFlag
 {
 public:
-    RunningFlag(bool &flag, IpCheckView &view) : m_flag(flag), m_view(view)
+    RunningFlag(bool &flag, IpCheck &check) : m_flag(flag), m_check(check)
     {
         m_flag = true;
-        m_view.setCheckRunning(true);
+        emit m_check.runningChanged(true);
     }
     ~RunningFlag()
     {
         m_flag = false;
-        m_view.setCheckRunning(false);
+        emit m_check.runningChanged(false);
     }
 
 private:
     bool &m_flag;
-    IpCheckView &m_view;
+    IpCheck &m_check;
 };
 } // namespace
 
-IpCheck::IpCheck(IpCheckView &view, ConnectionState &connection, IpLookupService &lookup)
-    : m_view(view), m_connection(connection), m_lookup(lookup)
+IpCheck::IpCheck(ConnectionState &connection, IpLookupService &lookup, Notifier &notifier,
+                 LogBook &log)
+    : m_connection(connection), m_lookup(lookup), m_notifier(notifier), m_log(log)
 {}
 
-void IpCheck::execute()
+void IpCheck::execute(const Settings &settings)
 {
     if (m_running)
         return;
-    RunningFlag running(m_running, m_view);
+    RunningFlag running(m_running, *this);
 
     m_connection.requestConnection();
     QCoreApplication::processEvents();
     if (!m_connection.isConnected()) {
-        m_view.setConnectionStatus(QStringLiteral("keine Internetverbindung"));
-        m_view.appendLog(LogPhrase::noConnection.toString());
+        emit connectionChecked(false);
+        m_log.append(LogPhrase::noConnection.toString());
         QCoreApplication::processEvents();
         return;
     }
-    runConnected();
+    runConnected(settings);
 }
 
-void IpCheck::runConnected()
+void IpCheck::runConnected(const Settings &settings)
 {
-    m_view.setConnectionStatus(QStringLiteral("Internetverbindung vorhanden"));
-    const bool ipv6 = m_view.watchesIpv6();
+    emit connectionChecked(true);
+    const ProxySettings proxy{settings.proxyServer, settings.proxyUser, settings.proxyPassword};
+    const QStringList services = lookupServiceList(settings.lookupServices);
     std::optional<DualLookupAnswer> answers;
-    if (ipv6) {
-        answers = m_lookup.lookupBoth(m_view.proxySettings(), m_view.furtherLookupServices(),
-                                      m_view.ipv6LookupServices());
-    } else if (auto answer =
-                   m_lookup.lookup(m_view.proxySettings(), m_view.furtherLookupServices())) {
+    if (settings.ipv6) {
+        answers =
+            m_lookup.lookupBoth(proxy, services, lookupServiceList(settings.lookupServicesV6));
+    } else if (auto answer = m_lookup.lookup(proxy, services)) {
         answers = DualLookupAnswer{*answer, {}};
     }
     if (!answers)
         throw SilentAbort(); // the program is quitting
 
-    m_view.setCurrentAddress(answers->ipv4.address);
-    m_view.setAddressSource(answers->ipv4.service, answers->ipv4.failure);
-    m_view.appendLog(LogPhrase::ipv4Address.toString() + m_view.currentAddress());
-    QString tip = QStringLiteral("QuilmIP --- Ihre IP: ") + m_view.currentAddress();
-    if (ipv6) {
-        takeIpv6(answers->ipv6.address);
-        m_view.appendLog(LogPhrase::ipv6Address.toString() + m_view.currentIpv6());
-        tip += QStringLiteral("\nIPv6: ") + m_view.currentIpv6();
+    m_found = {answers->ipv4.address, answers->ipv4.service, answers->ipv4.failure,
+               answers->ipv6.address};
+    m_log.append(LogPhrase::ipv4Address.toString() + m_found.address);
+    if (settings.ipv6) {
+        m_log.append(LogPhrase::ipv6Address.toString() + m_found.ipv6);
+        if (!m_found.ipv6.isEmpty() && m_notifier.notified().ipv6.isEmpty())
+            m_notifier.countIpv6ChangesFrom(m_found.ipv6);
     }
-    m_view.setTrayTip(tip);
-    noticeChange(AddressFamily::IPv4, m_view.currentAddress(), m_knownAddress,
-                 m_view.previousAddress());
-    if (ipv6)
-        noticeChange(AddressFamily::IPv6, m_view.currentIpv6(), m_knownIpv6, m_view.previousIpv6());
+    emit addressFound(m_found);
+    noticeChange(AddressFamily::IPv4, m_found.address, m_knownAddress,
+                 m_notifier.notified().address);
+    if (settings.ipv6)
+        noticeChange(AddressFamily::IPv6, m_found.ipv6, m_knownIpv6, m_notifier.notified().ipv6);
 
     if (m_startRun == 1)
-        runStartBranch();
+        runStartBranch(settings);
     else
-        runCompareBranch();
+        runCompareBranch(settings);
 }
 
-// The first IPv6 address found after none is where changes are counted from, not a change.
-void IpCheck::takeIpv6(const QString &address)
+void IpCheck::runStartBranch(const Settings &settings)
 {
-    m_view.setCurrentIpv6(address);
-    if (!address.isEmpty() && m_view.previousIpv6().isEmpty())
-        m_view.setPreviousIpv6(address);
-}
-
-void IpCheck::runStartBranch()
-{
-    m_view.appendLog(LogPhrase::startBranch.toString());
-    if (!m_view.informOnStart()) {
+    m_log.append(LogPhrase::startBranch.toString());
+    if (!settings.informOnStart) {
         m_startRun = 0;
         // What the program's last run left undelivered goes out all the same.
-        if (m_view.notificationPending())
-            m_view.runNotification({});
+        if (m_notifier.retryDue(settings))
+            m_notifier.notify(settings, m_found.address, m_found.ipv6, {});
         return;
     }
     // The branch completes with the run, also with one that has to wait for a run in progress.
     // A failing run leaves StartRun at 1, so the next connected check tries again.
-    m_view.runNotification([this] { completeStartBranch(); });
+    m_notifier.notify(settings, m_found.address, m_found.ipv6, [this] { completeStartBranch(); });
 }
 
 void IpCheck::completeStartBranch()
 {
     if (m_startRun != 1)
         return; // a run requested earlier has completed it
-    m_view.appendLog(LogPhrase::startNoticeDone.toString());
+    m_log.append(LogPhrase::startNoticeDone.toString());
     m_startRun = 0;
 }
 
-void IpCheck::runCompareBranch()
+void IpCheck::runCompareBranch(const Settings &settings)
 {
+    const NotifiedAddresses &notified = m_notifier.notified();
     // A check that finds no IPv6 address changes nothing.
-    const bool ipv6Changed = m_view.watchesIpv6() && !m_view.currentIpv6().isEmpty() &&
-                             m_view.currentIpv6() != m_view.previousIpv6();
+    const bool ipv6Changed =
+        settings.ipv6 && !m_found.ipv6.isEmpty() && m_found.ipv6 != notified.ipv6;
     // A notice needs an IPv4 address: an IPv6 change waits for one, and is logged once.
-    if (ipv6Changed && m_view.currentAddress().isEmpty()) {
-        if (std::exchange(m_waitingIpv6, m_view.currentIpv6()) != m_view.currentIpv6())
-            m_view.appendLog(LogPhrase::ipv6ChangeWaits.toString());
+    if (ipv6Changed && m_found.address.isEmpty()) {
+        if (std::exchange(m_waitingIpv6, m_found.ipv6) != m_found.ipv6)
+            m_log.append(LogPhrase::ipv6ChangeWaits.toString());
         return;
     }
     // A failed notification is tried again until one completes, even for an unchanged address.
-    if (m_view.currentAddress() != m_view.previousAddress() || ipv6Changed ||
-        m_view.notificationPending())
-        m_view.runNotification({});
+    if (m_found.address != notified.address || ipv6Changed || m_notifier.retryDue(settings))
+        m_notifier.notify(settings, m_found.address, m_found.ipv6, {});
 }
 
-// Once per change, compared with the last address found, or the stored one before the first; a
-// failed lookup is no new address, and a first start with nothing stored has nothing to compare.
+// Once per change, compared with the last address found, or the notified one before the first;
+// a failed lookup is no new address, and a first start with nothing stored has nothing to
+// compare.
 void IpCheck::noticeChange(AddressFamily family, const QString &address, QString &known,
-                           const QString &stored)
+                           const QString &notified)
 {
     if (address.isEmpty())
         return;
-    const QString before = known.isEmpty() ? stored : known;
+    const QString before = known.isEmpty() ? notified : known;
     known = address;
     if (!before.isEmpty() && address != before)
-        m_view.showAddressNotice(family, address, before);
+        emit addressNoticed(family, address, before);
 }

@@ -2,10 +2,13 @@
 
 #include "monitor/iplookup.h"
 
+#include <QObject>
 #include <QString>
-#include <functional>
 
 class ConnectionState;
+class LogBook;
+class Notifier;
+struct Settings;
 
 enum class AddressFamily
 {
@@ -13,74 +16,58 @@ enum class AddressFamily
     IPv6
 };
 
-// The window's fields and services that the check reads and writes. The window implements it;
-// tests use a fake.
-class IpCheckView
+// What the last connected check found.
+struct FoundAddresses
 {
-public:
-    virtual ~IpCheckView() = default;
-    virtual void setConnectionStatus(const QString &text) = 0; // lblinternetverbindung
-    virtual QString currentAddress() const = 0;                // lblIPAdresse
-    virtual void setCurrentAddress(const QString &address) = 0;
-    virtual QString previousAddress() const = 0; // lblvorherigeIP
-    virtual bool informOnStart() const = 0;      // CheckBox2
-    virtual ProxySettings proxySettings() const = 0;
-    // Asked in turn when the maker's page yields no address.
-    virtual QStringList furtherLookupServices() const = 0;
-    // The page that gave the current address; empty when none did, and then failure says why
-    // the page asked last gave none.
-    virtual void setAddressSource(const QString &service, const QString &failure) = 0;
-    virtual void setTrayTip(const QString &tip) = 0;
-    virtual void appendLog(const QString &text) = 0;
-    // The notification run; its errors end the check and reach whoever started it. onCompleted
-    // follows when the run has completed: at once, or later when it had to wait for another.
-    virtual void runNotification(std::function<void()> onCompleted) = 0;
-    // A notification failed and none has completed since.
-    virtual bool notificationPending() const = 0;
-    // Shows on the tile that a check is running.
-    virtual void setCheckRunning(bool running) = 0;
-    // A short desktop notice that the address of a family changed; it never waits for the user.
-    virtual void showAddressNotice(AddressFamily family, const QString &address,
-                                   const QString &previous) = 0;
-    // chkIPv6: the IPv6 address is watched as well, asked of these services.
-    virtual bool watchesIpv6() const = 0;
-    virtual QStringList ipv6LookupServices() const = 0;
-    virtual QString currentIpv6() const = 0;
-    virtual void setCurrentIpv6(const QString &address) = 0;
-    // The IPv6 address last notified, or the first one found.
-    virtual QString previousIpv6() const = 0;
-    virtual void setPreviousIpv6(const QString &address) = 0;
+    QString address; // lblIPAdresse, empty when none was found
+    QString source;  // the page that gave it, empty when none did
+    QString failure; // when none did: why the page asked last gave none
+    QString ipv6;    // over IPv6, empty when not watched or none found
+    bool operator==(const FoundAddresses &) const = default;
 };
 
-// The IP check (ActAktualisierenExecute): is the computer online, what is its public address,
-// and does it differ from the one known before.
-class IpCheck
+// The IP check (ActAktualisierenExecute): is the computer online, what is its public address, and
+// does it differ from the one notified last. It writes its lines into the log book, asks the
+// notifier when a notice is due, and tells what it found.
+class IpCheck : public QObject
 {
-public:
-    IpCheck(IpCheckView &view, ConnectionState &connection, IpLookupService &lookup);
+    Q_OBJECT
 
-    // Runs one check. A check requested while one is running is skipped. Throws what the
-    // notification run throws, and SilentAbort when the program quits during the lookup.
-    void execute();
+public:
+    IpCheck(ConnectionState &connection, IpLookupService &lookup, Notifier &notifier, LogBook &log);
+
+    // Runs one check with the settings of now. A check requested while one is running is skipped.
+    // Throws what the notification run throws, and SilentAbort when the program quits during the
+    // lookup.
+    void execute(const Settings &settings);
     bool isRunning() const { return m_running; }
+    const FoundAddresses &found() const { return m_found; }
 
     // StartRun: 1 from the deferred start until the first connected check completed its start
     // branch.
     int startRun() const { return m_startRun; }
     void setStartRun(int value) { m_startRun = value; }
 
-private:
-    void runConnected();
-    void runStartBranch();
-    void completeStartBranch();
-    void runCompareBranch();
-    void takeIpv6(const QString &address);
-    void noticeChange(AddressFamily family, const QString &address, QString &known,
-                      const QString &stored);
+signals:
+    void runningChanged(bool running);
+    void connectionChecked(bool connected);
+    void addressFound(const FoundAddresses &found);
+    // A new address of a family, once per change; before is the one known until now.
+    void addressNoticed(AddressFamily family, const QString &address, const QString &before);
 
-    IpCheckView &m_view;
+private:
+    void runConnected(const Settings &settings);
+    void runStartBranch(const Settings &settings);
+    void completeStartBranch();
+    void runCompareBranch(const Settings &settings);
+    void noticeChange(AddressFamily family, const QString &address, QString &known,
+                      const QString &notified);
+
     ConnectionState &m_connection;
     IpLookupService &m_lookup;
+    Notifier &m_notifier;
+    LogBook &m_log;
+    FoundAddresses m_found;
     int m_startRun = 0;
     bool m_running = false;
     QString m_knownAddress; // the last address a check found

@@ -20,11 +20,23 @@ bool holdsControlCharacter(const QString &text)
 }
 } // namespace
 
-NotificationRun::NotificationRun(NotificationView &view, ChannelFactory channels, QString appPath,
+NotificationRun::NotificationRun(LogBook &log, ChannelFactory channels, QString appPath,
                                  QString pendingPath, const Clock &clock, AnsiCodec codec)
-    : m_view(view), m_channels(std::move(channels)), m_appPath(std::move(appPath)),
+    : m_log(log), m_channels(std::move(channels)), m_appPath(std::move(appPath)),
       m_pendingPath(std::move(pendingPath)), m_clock(clock), m_codec(std::move(codec))
 {}
+
+void NotificationRun::setNotified(const NotifiedAddresses &notified)
+{
+    m_notified = notified;
+    emit notifiedChanged(m_notified);
+}
+
+void NotificationRun::countIpv6ChangesFrom(const QString &address)
+{
+    m_notified.ipv6 = address;
+    emit notifiedChanged(m_notified);
+}
 
 void NotificationRun::restorePending()
 {
@@ -51,21 +63,24 @@ std::optional<PendingNotice> NotificationRun::unfinishedNotice() const
     return std::nullopt;
 }
 
-void NotificationRun::execute(std::function<void()> onCompleted, NotificationTrigger trigger)
+void NotificationRun::execute(const Settings &settings, const QString &address, const QString &ipv6,
+                              std::function<void()> onCompleted, NotificationTrigger trigger)
 {
     if (m_closed)
         throw SilentAbort();
+    const Request request{settings, address, settings.ipv6 ? ipv6 : QString()};
     if (m_running) {
         m_queued = true;
+        m_queuedRequest = request;
         m_queuedByUser = m_queuedByUser || trigger == NotificationTrigger::User;
         if (onCompleted)
             m_queuedCompletions.push_back(std::move(onCompleted));
         return;
     }
     m_running = true;
-    m_view.setNotificationRunning(true);
+    emit runningChanged(true);
     try {
-        runOnce(trigger);
+        runOnce(request, trigger);
     } catch (...) {
         finish();
         throw;
@@ -78,7 +93,7 @@ void NotificationRun::execute(std::function<void()> onCompleted, NotificationTri
 void NotificationRun::finish()
 {
     m_running = false;
-    m_view.setNotificationRunning(false);
+    emit runningChanged(false);
     runQueued();
 }
 
@@ -93,9 +108,11 @@ void NotificationRun::runQueued()
                                             ? NotificationTrigger::User
                                             : NotificationTrigger::Check;
     QTimer::singleShot(0, &m_queuedRunContext,
-                       [this, trigger, completions = std::exchange(m_queuedCompletions, {})] {
+                       [this, trigger, request = m_queuedRequest,
+                        completions = std::exchange(m_queuedCompletions, {})] {
                            try {
                                execute(
+                                   request.settings, request.address, request.ipv6,
                                    [&completions] {
                                        for (const std::function<void()> &completed : completions)
                                            completed();
@@ -107,13 +124,13 @@ void NotificationRun::runQueued()
                        });
 }
 
-bool NotificationRun::retryDue() const
+bool NotificationRun::retryDue(const Settings &settings) const
 {
     if (!m_pendingFailure)
         return false;
     const QDateTime now = m_clock.now();
     bool held = false;
-    for (const std::unique_ptr<NotificationChannel> &channel : m_channels(m_view.settings())) {
+    for (const std::unique_ptr<NotificationChannel> &channel : m_channels(settings)) {
         if (!channel->enabled() || !m_notice.undelivered.contains(channel->name()))
             continue;
         if (channel->retryAllowed(now))
@@ -124,20 +141,20 @@ bool NotificationRun::retryDue() const
     return !held;
 }
 
-void NotificationRun::runOnce(NotificationTrigger trigger)
+void NotificationRun::runOnce(const Request &request, NotificationTrigger trigger)
 {
-    const QString address = m_view.currentAddress();
+    const QString &address = request.address;
     const qsizetype nul = address.indexOf(QChar(u'\0'));
     if (address.left(nul < 0 ? address.size() : nul).size() < minimumAddressLength)
         throw SilentAbort();
     try {
-        deliver(address, trigger);
+        deliver(request, trigger);
     } catch (const AppError &error) {
         if (m_closed)
             throw SilentAbort();
         m_pendingFailure = true;
         // A server's reply may span lines; each would look like a line of the log book's own.
-        m_view.appendLog(LogPhrase::notificationFailed.toString() + asOneLine(error.message()));
+        m_log.append(LogPhrase::notificationFailed.toString() + asOneLine(error.message()));
         keepPending();
         throw;
     }
@@ -145,7 +162,7 @@ void NotificationRun::runOnce(NotificationTrigger trigger)
     m_pendingFailure = !m_notice.undelivered.isEmpty();
     keepPending();
     // Delivered: a log book that cannot be saved must not send the notice again.
-    m_view.saveLog();
+    m_log.save();
 }
 
 // The notice on disk as long as a channel lacks it, so that a crash or a restart loses nothing.
@@ -162,23 +179,24 @@ void NotificationRun::keepPending()
     }
 }
 
-void NotificationRun::deliver(const QString &address, NotificationTrigger trigger)
+void NotificationRun::deliver(const Request &request, NotificationTrigger trigger)
 {
-    const QString ipv6 = m_view.settings().ipv6 ? m_view.currentIpv6() : QString();
+    const QString &address = request.address;
+    const QString &ipv6 = request.ipv6;
     // "seit:" is when the address changed: a retry of a failed run for it keeps that time.
     const bool retry = m_pendingFailure && address == m_notice.address && ipv6 == m_notice.ipv6;
     // A check's retry leaves out what the failed run delivered: a web call that keeps failing
     // must not bring the e-mail again at every check. The user's request delivers everything.
     const bool onlyUndelivered = retry && trigger == NotificationTrigger::Check;
     const QDateTime now = m_clock.now();
-    ChannelList channels = m_channels(m_view.settings());
+    ChannelList channels = m_channels(request.settings);
     std::erase_if(channels, [&](const std::unique_ptr<NotificationChannel> &channel) {
         return !channel->enabled() ||
                (onlyUndelivered && !m_notice.undelivered.contains(channel->name()));
     });
     // A retry announces the change the failed run was about.
     if (!retry)
-        m_notice = {address, ipv6, m_view.previousAddress(), m_view.previousIpv6(), {}};
+        m_notice = {address, ipv6, m_notified.address, m_notified.ipv6, {}};
     m_notice.undelivered.clear();
     for (const std::unique_ptr<NotificationChannel> &channel : channels)
         m_notice.undelivered << channel->name();
@@ -199,15 +217,17 @@ void NotificationRun::deliver(const QString &address, NotificationTrigger trigge
     notice.time = now;
     notice.previousAddress = m_notice.previous;
     notice.requestedByUser = trigger == NotificationTrigger::User;
-    m_view.setPreviousAddress(address);
+    m_notified.address = address;
     if (!retry || notice.requestedByUser)
-        m_view.setSince(LogBook::timeStamp(notice.time));
+        m_notified.since = LogBook::timeStamp(notice.time);
+    if (!ipv6.isEmpty())
+        m_notified.ipv6 = ipv6;
+    emit notifiedChanged(m_notified);
     writeAddressFile(addressFilePath(), address);
     if (!ipv6.isEmpty()) {
         notice.ipv6Address = ipv6;
         notice.ipv6File = ipv6FilePath();
         notice.previousIpv6Address = m_notice.previousIpv6;
-        m_view.setPreviousIpv6(ipv6);
         writeAddressFile(ipv6FilePath(), ipv6);
     }
     for (const std::unique_ptr<NotificationChannel> &channel : channels) {
@@ -216,7 +236,7 @@ void NotificationRun::deliver(const QString &address, NotificationTrigger trigge
         if (m_closed)
             throw SilentAbort();
         m_notice.undelivered.removeOne(channel->name());
-        m_view.appendLog(channel->deliveredLine());
+        m_log.append(channel->deliveredLine());
     }
 }
 

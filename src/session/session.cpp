@@ -19,14 +19,15 @@ Session::Session(QString appPath, QString dataPath, ConnectionState &connection,
       m_database(m_filesPath + QStringLiteral("quilmip.mdb")),
       m_logBook(m_memo, m_filesPath + QStringLiteral("QuilmIP.txt"), AnsiCodec(),
                 LogBook::defaultChunkBytes, clock),
-      m_ipCheck(*this, connection, lookup), m_webCallHold(m_dataPath),
+      m_webCallHold(m_dataPath),
       m_notificationRun(
-          *this,
+          m_logBook,
           channels
               ? std::move(channels)
               : [this](
                     const Settings &settings) { return standardChannels(settings, m_webCallHold); },
-          m_filesPath, m_dataPath + QStringLiteral("QuilmIP-Benachrichtigung.ini"), clock)
+          m_filesPath, m_dataPath + QStringLiteral("QuilmIP-Benachrichtigung.ini"), clock),
+      m_ipCheck(connection, lookup, m_notificationRun, m_logBook)
 {
     // A kill during a save leaves its temporary file behind; this is the only copy of the
     // program for this user, so none of them is being written now.
@@ -43,6 +44,20 @@ Session::Session(QString appPath, QString dataPath, ConnectionState &connection,
     connect(&m_timer1, &QTimer::timeout, this, &Session::deferredStart);
     m_timer2.setObjectName(QStringLiteral("Timer2"));
     connect(&m_timer2, &QTimer::timeout, this, &Session::periodicCheck);
+
+    const auto addressChanges = [this] {
+        emit addressChanged(address());
+    };
+    connect(&m_ipCheck, &IpCheck::addressFound, this, [this, addressChanges] {
+        addressChanges();
+        emit addressFound(address());
+    });
+    connect(&m_notificationRun, &NotificationRun::notifiedChanged, this, addressChanges);
+    connect(&m_ipCheck, &IpCheck::connectionChecked, this, &Session::connectionChecked);
+    connect(&m_ipCheck, &IpCheck::addressNoticed, this, &Session::showAddressNotice);
+    connect(&m_ipCheck, &IpCheck::runningChanged, this, &Session::checkRunningChanged);
+    connect(&m_notificationRun, &NotificationRun::runningChanged, this,
+            &Session::notificationRunningChanged);
 }
 
 Session::~Session() = default;
@@ -57,17 +72,37 @@ void Session::reportErrors(const std::function<void()> &operation)
     runReportingErrors(operation, [this](const QString &message) { emit errorOccurred(message); });
 }
 
+AddressState Session::address() const
+{
+    const FoundAddresses &found = m_ipCheck.found();
+    const NotifiedAddresses &notified = m_notificationRun.notified();
+    return {found.address, notified.address, notified.since, found.source,
+            found.failure, m_settings.ipv6,  found.ipv6,     notified.ipv6};
+}
+
 void Session::setSettings(const Settings &settings)
 {
     const qint32 prefColor = m_settings.prefColor;
     if (!sameWebCall(m_settings, settings))
         m_webCallHold.release();
+    const bool ipv6Changed = m_settings.ipv6 != settings.ipv6;
     m_settings = settings;
     m_settings.prefColor = prefColor;
-    if (m_address.ipv6 != settings.ipv6) {
-        m_address.ipv6 = settings.ipv6;
-        emit addressChanged(m_address);
-    }
+    if (ipv6Changed)
+        emit addressChanged(address());
+}
+
+void Session::notifyNow()
+{
+    m_webCallHold.release();
+    m_notificationRun.execute(m_settings, m_ipCheck.found().address, m_ipCheck.found().ipv6, {},
+                              NotificationTrigger::User);
+}
+
+void Session::showAddressNotice(AddressFamily family, const QString &address, const QString &before)
+{
+    if (m_settings.hinweis)
+        emit addressNotice(address, before, family);
 }
 
 void Session::start()
@@ -88,11 +123,7 @@ void Session::start()
     reportErrors([this] { m_notificationRun.restorePending(); });
     m_settings = loaded;
     m_settingsLoaded = true;
-    m_address.previous = loaded.oldIP;
-    m_address.since = loaded.letzteAenderung;
-    m_address.ipv6 = loaded.ipv6;
-    m_address.previousIpv6 = loaded.oldIPv6;
-    emit addressChanged(m_address);
+    m_notificationRun.setNotified({loaded.oldIP, loaded.oldIPv6, loaded.letzteAenderung});
     emit settingsLoaded(loaded);
     if (!m_closed)
         m_timer1.start();
@@ -106,19 +137,19 @@ void Session::deferredStart()
     // An unreadable log file is reported, but must not stop the program's main job.
     reportErrors([this] { m_logBook.load(); });
     m_ipCheck.setStartRun(1);
-    appendLog(LogPhrase::programStart.toString());
+    m_logBook.append(LogPhrase::programStart.toString());
     applyCheckInterval(m_timer2, m_settings.interval);
     m_timer2.start();
     if (m_settings.minimieren)
         emit hideRequested();
-    reportErrors([this] { m_ipCheck.execute(); });
+    reportErrors([this] { m_ipCheck.execute(m_settings); });
 }
 
 void Session::periodicCheck()
 {
     emit periodicCheckBegun();
     try {
-        m_ipCheck.execute();
+        m_ipCheck.execute(m_settings);
     } catch (...) {
         // The periodic check shows nothing; the next tick checks again.
         reportDiscardedError("periodische Prüfung");
@@ -162,124 +193,23 @@ void Session::close()
             Settings toSave = m_settings;
             // The addresses last notified, which the next start compares with: a change that
             // not every channel received counts as not notified.
-            toSave.oldIP = unfinished ? unfinished->previous : m_address.previous;
-            toSave.oldIPv6 = unfinished ? unfinished->previousIpv6 : m_address.previousIpv6;
-            toSave.currentIP = m_address.current;
-            toSave.currentIPv6 = m_address.currentIpv6;
-            toSave.letzteAenderung = m_address.since;
+            const NotifiedAddresses &notified = m_notificationRun.notified();
+            toSave.oldIP = unfinished ? unfinished->previous : notified.address;
+            toSave.oldIPv6 = unfinished ? unfinished->previousIpv6 : notified.ipv6;
+            toSave.currentIP = m_ipCheck.found().address;
+            toSave.currentIPv6 = m_ipCheck.found().ipv6;
+            toSave.letzteAenderung = notified.since;
             saveSettings(m_settingsIni, toSave);
         }
     } catch (...) {
         reportDiscardedError("Einstellungen beim Beenden");
     }
     try {
-        appendLog(LogPhrase::programEnd.toString());
+        m_logBook.append(LogPhrase::programEnd.toString());
         m_logBook.save();
     } catch (...) {
         reportDiscardedError("Logbuch beim Beenden");
     }
-    // A check or run still waiting for its answer must not write after the last line.
+    m_logBook.close();
     m_closed = true;
-}
-
-void Session::setCurrentAddress(const QString &address)
-{
-    setAddressField(&AddressState::current, address);
-}
-
-void Session::setPreviousAddress(const QString &address)
-{
-    setAddressField(&AddressState::previous, address);
-}
-
-void Session::setSince(const QString &stamp)
-{
-    setAddressField(&AddressState::since, stamp);
-}
-
-void Session::setAddressField(QString AddressState::*field, const QString &value)
-{
-    m_address.*field = value;
-    emit addressChanged(m_address);
-}
-
-void Session::setAddressSource(const QString &service, const QString &failure)
-{
-    m_address.source = service;
-    m_address.failure = failure;
-    emit addressSourceChanged(service, failure);
-}
-
-void Session::setConnectionStatus(const QString &text)
-{
-    emit connectionStatusChanged(text);
-}
-
-ProxySettings Session::proxySettings() const
-{
-    return {m_settings.proxyServer, m_settings.proxyUser, m_settings.proxyPassword};
-}
-
-QStringList Session::furtherLookupServices() const
-{
-    return lookupServiceList(m_settings.lookupServices);
-}
-
-void Session::setTrayTip(const QString &tip)
-{
-    emit trayTipChanged(tip);
-}
-
-void Session::appendLog(const QString &text)
-{
-    if (!m_closed)
-        m_logBook.append(text);
-}
-
-void Session::saveLog()
-{
-    if (!m_closed)
-        m_logBook.save();
-}
-
-void Session::runNotification(std::function<void()> onCompleted)
-{
-    m_notificationRun.execute(std::move(onCompleted));
-}
-
-bool Session::notificationPending() const
-{
-    return m_notificationRun.retryDue();
-}
-
-void Session::setCheckRunning(bool running)
-{
-    emit checkRunningChanged(running);
-}
-
-void Session::setNotificationRunning(bool running)
-{
-    emit notificationRunningChanged(running);
-}
-
-void Session::showAddressNotice(AddressFamily family, const QString &address,
-                                const QString &previous)
-{
-    if (m_settings.hinweis)
-        emit addressNotice(address, previous, family);
-}
-
-QStringList Session::ipv6LookupServices() const
-{
-    return lookupServiceList(m_settings.lookupServicesV6);
-}
-
-void Session::setCurrentIpv6(const QString &address)
-{
-    setAddressField(&AddressState::currentIpv6, address);
-}
-
-void Session::setPreviousIpv6(const QString &address)
-{
-    setAddressField(&AddressState::previousIpv6, address);
 }

@@ -16,7 +16,8 @@
 
 class ConnectionState;
 
-// The address as the program knows it; the window's labels show it.
+// The address as the program knows it, from what the checks found and the runs notified; the
+// window's labels show it.
 struct AddressState
 {
     QString current;      // lblIPAdresse: what the last check found, empty when it found none
@@ -30,9 +31,10 @@ struct AddressState
 };
 
 // The application without its window: owns the settings file, the user database, the log book,
-// the IP check, the notification run, the deferred start and the periodic check, and the address
-// state. It decides; the window shows what it signals and hands in what the user does.
-class Session : public QObject, private IpCheckView, private NotificationView
+// the IP check, the notification run, the deferred start and the periodic check. It connects
+// what the check and the run tell into the address state; the window shows what the session
+// signals and hands in what the user does.
+class Session : public QObject
 {
     Q_OBJECT
 
@@ -51,7 +53,7 @@ public:
     }
     const Clock &clock() const { return m_clock; }
     bool isConnected();
-    const AddressState &address() const { return m_address; }
+    AddressState address() const;
     LogBook &logBook() { return m_logBook; }
     IpCheck &ipCheck() { return m_ipCheck; }
     NotificationRun &notificationRun() { return m_notificationRun; }
@@ -64,18 +66,15 @@ public:
 
     // The settings as the settings page holds them now; the colour and the address state stay
     // the session's. A changed setting of the web call ends its hold.
-    Settings settings() const override { return m_settings; }
+    const Settings &settings() const { return m_settings; }
     void setSettings(const Settings &settings);
 
     // FormShow: opens the database, loads the settings, and a second later the deferred start.
     void start();
     // ActAktualisierenExecute, ActBenachrichtigenExecute, btnlogbuchleerenClick; throw AppError.
-    void checkNow() { m_ipCheck.execute(); }
-    void notifyNow()
-    {
-        m_webCallHold.release();
-        m_notificationRun.execute({}, NotificationTrigger::User);
-    }
+    void checkNow() { m_ipCheck.execute(m_settings); }
+    // The user's own request also ends what a DNS provider asked of the automatic calls.
+    void notifyNow();
     void clearLog() { m_logBook.clear(); }
     // The colour write of setcolors. Throws AppError.
     void savePrefColor(int value);
@@ -93,11 +92,10 @@ signals:
     // Timer2: a periodic check begins.
     void periodicCheckBegun();
     void addressChanged(const AddressState &address);
-    // A check named the page that gave the current address, or found none (service empty) and
-    // why.
-    void addressSourceChanged(const QString &service, const QString &failure);
-    void connectionStatusChanged(const QString &text);
-    void trayTipChanged(const QString &tip);
+    // A connected check looked the addresses up; address names the page that gave the current
+    // one, or why none did.
+    void addressFound(const AddressState &address);
+    void connectionChecked(bool connected);
     // The address changed and the user wants a desktop notice of it.
     void addressNotice(const QString &address, const QString &previous, AddressFamily family);
     void checkRunningChanged(bool running);
@@ -109,35 +107,8 @@ private:
     void deferredStart();
     void periodicCheck();
     void reportErrors(const std::function<void()> &operation);
-    void setAddressField(QString AddressState::*field, const QString &value);
     void readSenderName();
-
-    // IpCheckView and NotificationView
-    QString currentAddress() const override { return m_address.current; }
-    void setCurrentAddress(const QString &address) override;
-    QString previousAddress() const override { return m_address.previous; }
-    void setPreviousAddress(const QString &address) override;
-    void setSince(const QString &stamp) override;
-    void setAddressSource(const QString &service, const QString &failure) override;
-    void setConnectionStatus(const QString &text) override;
-    bool informOnStart() const override { return m_settings.informOnStart; }
-    ProxySettings proxySettings() const override;
-    QStringList furtherLookupServices() const override;
-    void setTrayTip(const QString &tip) override;
-    void appendLog(const QString &text) override;
-    void saveLog() override;
-    void runNotification(std::function<void()> onCompleted) override;
-    bool notificationPending() const override;
-    void setCheckRunning(bool running) override;
-    void setNotificationRunning(bool running) override;
-    void showAddressNotice(AddressFamily family, const QString &address,
-                           const QString &previous) override;
-    bool watchesIpv6() const override { return m_settings.ipv6; }
-    QStringList ipv6LookupServices() const override;
-    QString currentIpv6() const override { return m_address.currentIpv6; }
-    void setCurrentIpv6(const QString &address) override;
-    QString previousIpv6() const override { return m_address.previousIpv6; }
-    void setPreviousIpv6(const QString &address) override;
+    void showAddressNotice(AddressFamily family, const QString &address, const QString &before);
 
     QString m_appPath;
     QString m_dataPath;
@@ -148,14 +119,13 @@ private:
     UserDatabase m_database;
     HeldMemo m_memo;
     LogBook m_logBook;
-    IpCheck m_ipCheck;
     // What a DNS provider asked of later web calls; lives across the runs and restarts.
     WebCallHold m_webCallHold;
     NotificationRun m_notificationRun;
+    IpCheck m_ipCheck;
     QTimer m_timer1;
     QTimer m_timer2;
     Settings m_settings;
     bool m_settingsLoaded = false;
     bool m_closed = false;
-    AddressState m_address;
 };

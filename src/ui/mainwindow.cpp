@@ -83,10 +83,8 @@ void MainWindow::connectSession()
     connect(&m_session, &Session::periodicCheckBegun, this,
             [this] { ui->AdvPageControl1->setCurrentWidget(ui->advLogo); });
     connect(&m_session, &Session::addressChanged, this, &MainWindow::showAddress);
-    connect(&m_session, &Session::addressSourceChanged, this, &MainWindow::showAddressSource);
-    connect(&m_session, &Session::connectionStatusChanged, ui->lblinternetverbindung,
-            &QLabel::setText);
-    connect(&m_session, &Session::trayTipChanged, this, &MainWindow::setTrayTip);
+    connect(&m_session, &Session::addressFound, this, &MainWindow::showAddressFound);
+    connect(&m_session, &Session::connectionChecked, this, &MainWindow::showConnection);
     connect(&m_session, &Session::addressNotice, this, &MainWindow::showAddressNotice);
     connect(&m_session, &Session::checkRunningChanged, this, &MainWindow::setCheckRunning);
     connect(&m_session, &Session::notificationRunningChanged, this,

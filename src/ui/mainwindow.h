@@ -68,8 +68,8 @@ private:
     void showSettings(const Settings &settings);
     void showDeferredStart();
     void showAddress(const AddressState &address);
-    void showAddressSource(const QString &service, const QString &failure);
-    void setTrayTip(const QString &tip);
+    void showConnection(bool connected);
+    void showAddressFound(const AddressState &address);
     void showAddressNotice(const QString &address, const QString &previous, AddressFamily family);
     void setCheckRunning(bool running);
     void setNotificationRunning(bool running);

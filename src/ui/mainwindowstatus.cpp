@@ -19,25 +19,32 @@ void MainWindow::showAddress(const AddressState &address)
     ui->lblIPv6Adresse->setText(address.currentIpv6);
 }
 
-// Without an address the user sees why, e.g. on a machine without Internet.
-void MainWindow::showAddressSource(const QString &service, const QString &failure)
+void MainWindow::showConnection(bool connected)
 {
-    if (!service.isEmpty()) {
+    ui->lblinternetverbindung->setText(connected ? QStringLiteral("Internetverbindung vorhanden")
+                                                 : QStringLiteral("keine Internetverbindung"));
+}
+
+// A check looked the address up: the tray names it, and without one the user sees why, e.g. on
+// a machine without Internet.
+void MainWindow::showAddressFound(const AddressState &address)
+{
+    QString trayTip = QStringLiteral("QuilmIP --- Ihre IP: ") + address.current;
+    if (address.ipv6)
+        trayTip += QStringLiteral("\nIPv6: ") + address.currentIpv6;
+    m_trayTip = trayTip.left(trayTipMaxLength);
+    if (m_tray)
+        m_tray->setTip(m_trayTip);
+
+    if (!address.source.isEmpty()) {
         ui->lblIPAdresse->setToolTip(QStringLiteral("IP-Adresse ermittelt über ") +
-                                     pageForDisplay(service));
+                                     pageForDisplay(address.source));
         return;
     }
     QString tip = QStringLiteral("Kein Dienst hat eine IP-Adresse geliefert");
-    if (!failure.isEmpty())
-        tip += QStringLiteral("\nZuletzt: ") + failure;
+    if (!address.failure.isEmpty())
+        tip += QStringLiteral("\nZuletzt: ") + address.failure;
     ui->lblIPAdresse->setToolTip(tip);
-}
-
-void MainWindow::setTrayTip(const QString &tip)
-{
-    m_trayTip = tip.left(trayTipMaxLength);
-    if (m_tray)
-        m_tray->setTip(m_trayTip);
 }
 
 void MainWindow::showAddressNotice(const QString &address, const QString &previous,
