@@ -171,6 +171,7 @@ void clickToWizardShown(benchmark::State &state)
     window.versionControl().setSource({updateServer->fileUrl(), updateKey->publicKey()});
     window.versionControl().wizardWithoutDisplay = true;
     window.show();
+    session.start();
     QLabel *label = window.findChild<QLabel *>(QStringLiteral("lblprogrammversion"));
     ShowWatch watch;
     qApp->installEventFilter(&watch);

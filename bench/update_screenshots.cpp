@@ -81,6 +81,7 @@ int main(int argc, char **argv)
     MainWindow window(session, folder.path() + QStringLiteral("/quilmip"));
     window.resize(900, 600);
     window.show();
+    session.start();
     Programminfo info(runningProgramFacts(folder.path() + QLatin1Char('/')), &window);
     info.show();
     save(info, docs, QStringLiteral("programminfo.png"));

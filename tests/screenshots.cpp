@@ -94,6 +94,7 @@ int main(int argc, char *argv[])
     Session session(path, path, connection, lookup);
     MainWindow window(session, path + QStringLiteral("quilmip"));
     window.show();
+    session.start();
     if (!QTest::qWaitForWindowExposed(&window) ||
         !QTest::qWaitFor([&] { return session.checkTimer().isActive(); }, 5000))
         return 1;

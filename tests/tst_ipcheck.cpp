@@ -3,7 +3,7 @@
 #include "monitor/checkinterval.h"
 #include "monitor/connectionstate.h"
 #include "monitor/ipcheck.h"
-#include "notify/notifier.h"
+#include "monitor/notifier.h"
 #include "support/fakenetwork.h"
 #include "support/textmemo.h"
 

@@ -86,6 +86,7 @@ int main(int argc, char *argv[])
                      [&window](QSessionManager &) { window.close(); });
 
     window.show();
+    session.start();
     // Closed during the start: the close has saved, and no loop is left to end.
     const int exitCode = window.isClosed() ? 0 : app.exec();
     if (window.restartRequested())

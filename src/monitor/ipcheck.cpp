@@ -4,7 +4,7 @@
 #include "log/logbook.h"
 #include "log/logphrases.h"
 #include "monitor/connectionstate.h"
-#include "notify/notifier.h"
+#include "monitor/notifier.h"
 #include "store/settings.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #include "net/httpget.h"
 
 #include "core/fileio.h"
+#include "core/secretbytes.h"
 #include "net/curltransfer.h"
 #include "net/tlssession.h"
 
@@ -218,9 +219,9 @@ HttpResponse get(const HttpRequest &request, const std::atomic_bool &abort)
 
     const QByteArray proxyServer = request.proxy.server.toUtf8();
     const QByteArray proxyUser = request.proxy.user.toUtf8();
-    const QByteArray proxyPassword = request.proxy.password.toUtf8();
+    const SecretBytes proxyPassword(request.proxy.password);
     const QByteArray user = request.user.toUtf8();
-    const QByteArray password = request.password.toUtf8();
+    const SecretBytes password(request.password);
     char curlText[CURL_ERROR_SIZE] = {};
 
     if (request.body.isEmpty()) {

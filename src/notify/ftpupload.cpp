@@ -2,6 +2,7 @@
 
 #include "core/apperror.h"
 #include "core/fileio.h"
+#include "core/secretbytes.h"
 #include "net/curltransfer.h"
 #include "net/offthread.h"
 #include "net/tlssession.h"
@@ -235,7 +236,7 @@ void uploadFile(const FtpSettings &settings, const std::atomic_bool &abort)
     setAddress(url.get(), settings, target);
     CURL *const handle = easy.get();
     const QByteArray user = settings.user.toUtf8();
-    const QByteArray password = settings.password.toUtf8();
+    const SecretBytes password(settings.password);
     char curlText[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(handle, CURLOPT_CURLU, url.get());

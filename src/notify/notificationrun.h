@@ -2,8 +2,8 @@
 
 #include "core/ansicodec.h"
 #include "core/clock.h"
+#include "monitor/notifier.h"
 #include "notify/notificationchannel.h"
-#include "notify/notifier.h"
 #include "notify/pendingnotice.h"
 
 #include <QObject>

@@ -273,13 +273,12 @@ void MainWindow::FormCreate()
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    // Showing the window again from the tray is not a new start.
+    // Centred where it first shows; shown again from the tray it stays where the user left it.
     if (m_shown)
         return;
     m_shown = true;
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
-    m_session.start();
 }
 
 void MainWindow::showSettings(const Settings &settings)

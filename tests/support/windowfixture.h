@@ -44,6 +44,7 @@ struct WindowFixture
         window = std::make_unique<MainWindow>(*session, appPath() + QStringLiteral("quilmip"));
         window->versionControl().setSource(updateSource);
         window->show();
+        session->start();
     }
     bool waitForDeferredStart()
     {
