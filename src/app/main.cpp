@@ -1,5 +1,6 @@
 #include "app/restart.h"
 #include "app/signalbridge.h"
+#include "app/singleinstance.h"
 #include "core/buildconfig.h"
 #include "monitor/connectionstate.h"
 #include "monitor/iplookup.h"
@@ -8,7 +9,6 @@
 #include "store/settings.h"
 #include "ui/errordisplay.h"
 #include "ui/mainwindow.h"
-#include "ui/singleinstance.h"
 #include "update/updateinstall.h"
 
 #include <QApplication>
@@ -81,6 +81,7 @@ int main(int argc, char *argv[])
 
     SignalBridge signalBridge;
     QObject::connect(&signalBridge, &SignalBridge::terminationRequested, &window, &QWidget::close);
+    QObject::connect(&signalBridge, &SignalBridge::hangUpReceived, &window, &QWidget::close);
     // The end of the desktop session closes the window like the user would, with its save.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&window](QSessionManager &) { window.close(); });
