@@ -55,6 +55,14 @@ int main(int argc, char *argv[])
 
     SingleInstanceGuard guard(userRuntimeFolder());
     if (!guard.claim()) {
+        // The service has no window to bring forward; it keeps running, this copy ends.
+        if (guard.firstCopyFace() == SingleInstanceGuard::Face::Service) {
+            showInformation(nullptr,
+                            QStringLiteral("QuilmIP läuft bereits als Dienst (quilmipd). Das "
+                                           "Fenster öffnet sich erst, wenn der Dienst beendet ist "
+                                           "(systemctl --user stop quilmip)."));
+            return otherFaceRunsExitCode;
+        }
         // A second copy: bring the first forward and end without a check, log line or save.
         guard.askFirstCopyToShow();
         showInformation(nullptr, QStringLiteral("Das Programm wird bereits ausgeführt"));
