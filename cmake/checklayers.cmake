@@ -1,19 +1,22 @@
 # Fails when a source file includes a header of a layer above its own, so that the layers
-# (app → ui → session → update, notify → monitor → log, store, net → core) never point up.
+# (app → ui, service → session → update, notify → monitor → log, store, net → core) never point
+# up. The two faces, ui and service, know nothing of each other; app holds the entries and what
+# both faces share (signals, single instance).
 # Run as: cmake -DSOURCE_DIR=<src> -DSTAMP=<file> -P checklayers.cmake
 cmake_minimum_required(VERSION 3.25)
-set(above_core log store net monitor notify update session ui app)
-set(above_log monitor notify update session ui app)
+set(above_core log store net monitor notify update session ui service app)
+set(above_log monitor notify update session ui service app)
 set(above_store ${above_log})
 set(above_net ${above_log})
-set(above_monitor notify update session ui app)
-set(above_notify update session ui app)
-set(above_update monitor notify session ui app)
-set(above_session ui app)
-set(above_ui app)
+set(above_monitor notify update session ui service app)
+set(above_notify update session ui service app)
+set(above_update monitor notify session ui service app)
+set(above_session ui service app)
+set(above_ui service)
+set(above_service ui)
 
 set(faults "")
-foreach(layer core log store net monitor notify update session ui)
+foreach(layer core log store net monitor notify update session ui service)
   file(GLOB sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" includes REGEX "^#include \"[a-z]+/")

@@ -2,10 +2,12 @@
 # Installs the Debian packages that are missing. Usage: install-deps.sh [build|test|package]
 set -euo pipefail
 
+# libsystemd-dev: the service's readiness (sd_notify).
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6sql6-sqlite libcurl4-openssl-dev
-  libssl-dev libgl-dev)
-# CPack's DEB generator with dependencies from the binary, and the validators of its files.
-package_packages=(dpkg-dev file desktop-file-utils appstream)
+  libssl-dev libgl-dev libsystemd-dev)
+# CPack's DEB generator with dependencies from the binary, and the validators of its files
+# (systemd-analyze for the user unit).
+package_packages=(dpkg-dev file desktop-file-utils appstream systemd)
 # A real display with a tray for the desktop notice and the screenshots.
 display_packages=(xvfb xauth trayer x11-utils)
 # clang builds the fuzz targets; libFuzzer and the sanitizer runtimes come with libclang-rt-14-dev

@@ -7,7 +7,7 @@
 #include "support/testfiles.h"
 #include "support/testpaths.h"
 #include "support/virtualscreen.h"
-#include "ui/singleinstance.h"
+#include "app/singleinstance.h"
 
 #include <QTcpServer>
 #include <QtTest>

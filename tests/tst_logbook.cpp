@@ -154,6 +154,9 @@ private slots:
     void append_data();
     void append();
     void userTypedTextIsKept();
+    void writeThrough_data();
+    void writeThrough();
+    void writeThroughKeepsRefusedLine();
     void unsavedLinesAreThoseNotInFile();
     void clear_data();
     void clear();
@@ -404,6 +407,73 @@ void TestLogBook::userTypedTextIsKept()
     QCOMPARE(readBytes(logPath()), "alt!\r\nNotiz\xC2\xA0"
                                    "eins\r\nzwei\r\n" +
                                        LogBook::timeStamp(startTime).toUtf8() + " IP: 203.0.113.7");
+}
+
+void TestLogBook::writeThrough_data()
+{
+    QTest::addColumn<QByteArray>("file"); // null: there is none
+    QTest::addColumn<bool>("loaded");     // before the first line, as the service's start does
+    QTest::addColumn<QByteArray>("before");
+
+    QTest::newRow("no file") << QByteArray() << true << QByteArray();
+    QTest::newRow("ends with a line break")
+        << QByteArray("alt\r\n") << true << QByteArray("alt\r\n");
+    QTest::newRow("ends without a line break")
+        << QByteArray("alt") << true << QByteArray("alt\r\n");
+    QTest::newRow("not loaded yet") << QByteArray("alt") << false << QByteArray("alt\r\n");
+}
+
+// The service shows no memo: each line is in the file as soon as it is written, and none stays in
+// memory.
+void TestLogBook::writeThrough()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, loaded);
+    QFETCH(QByteArray, before);
+
+    if (!file.isNull())
+        writeBytes(logPath(), file);
+    ManualClock clock(startTime);
+    LogBook log(m_memo, logPath(), AnsiCodec("UTF-8"), LogBook::defaultChunkBytes, clock);
+    log.setWriteThrough(true);
+    QStringList observed;
+    log.setLineObserver([&observed](const QString &line) { observed << line; });
+    if (loaded)
+        log.load();
+
+    QByteArray expected = before;
+    for (const char *text : {" Programmstart", " IP: 203.0.113.7", " Programm wurde beendet"}) {
+        clock.set(clock.now().addSecs(60));
+        log.append(QString::fromLatin1(text));
+        expected += LogBook::timeStamp(clock.now()).toUtf8() + text + "\r\n";
+        QCOMPARE(readBytes(logPath()), expected);
+        QCOMPARE(m_memo.content, QString());
+        QCOMPARE(observed.last(), LogBook::timeStamp(clock.now()) + QString::fromLatin1(text));
+    }
+    // A save point of the check has nothing left to write.
+    log.save();
+    QCOMPARE(readBytes(logPath()), expected);
+    QCOMPARE(snapshot(m_dir->path()).keys(), QStringList{"QuilmIP.txt"});
+}
+
+void TestLogBook::writeThroughKeepsRefusedLine()
+{
+    writeBytes(logPath(), "alt\r\n");
+    LogBook log(m_memo, logPath(), AnsiCodec("UTF-8"));
+    log.setWriteThrough(true);
+    log.load();
+    {
+        const FileSizeLimit fullDisk(6);
+        log.appendAt(startTime, " Programmstart");
+    }
+    QCOMPARE(readBytes(logPath()), QByteArray("alt\r\n"));
+    QVERIFY(m_memo.content.endsWith(" Programmstart\n"));
+
+    log.appendAt(checkTime, " IP: 203.0.113.7");
+    QCOMPARE(readBytes(logPath()),
+             "alt\r\n" + LogBook::timeStamp(startTime).toUtf8() + " Programmstart\r\n" +
+                 LogBook::timeStamp(checkTime).toUtf8() + " IP: 203.0.113.7\r\n");
+    QCOMPARE(m_memo.content, QString());
 }
 
 void TestLogBook::clear_data()

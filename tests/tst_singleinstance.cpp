@@ -1,4 +1,4 @@
-#include "ui/singleinstance.h"
+#include "app/singleinstance.h"
 
 #include <QDir>
 #include <QLocalSocket>

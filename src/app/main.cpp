@@ -1,5 +1,7 @@
 #include "app/restart.h"
+#include "app/secretprocess.h"
 #include "app/signalbridge.h"
+#include "app/singleinstance.h"
 #include "core/buildconfig.h"
 #include "monitor/connectionstate.h"
 #include "monitor/iplookup.h"
@@ -8,15 +10,13 @@
 #include "store/settings.h"
 #include "ui/errordisplay.h"
 #include "ui/mainwindow.h"
-#include "ui/singleinstance.h"
 #include "update/updateinstall.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QSessionManager>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 
 namespace {
 // Without a display the program still watches and logs, on Qt's offscreen platform.
@@ -28,18 +28,6 @@ void chooseOffscreenWithoutDisplay()
     std::fprintf(stderr, "QuilmIP: keine Anzeige gefunden, das Programm läuft ohne Fenster "
                          "(offscreen) weiter.\n");
 }
-
-// The process holds the passwords in clear while a run uses them; a core dump or another
-// process of the user attaching to it would carry them off. Debug builds keep both for the
-// developer.
-void keepSecretsOutOfCoreDumps()
-{
-#ifdef NDEBUG
-    const rlimit none = {0, 0};
-    ::setrlimit(RLIMIT_CORE, &none);
-    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-#endif
-}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -50,11 +38,27 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QuilmIP"));
     QApplication::setApplicationVersion(QLatin1String(BuildConfig::productVersion));
+    QCommandLineParser commandLine;
+    commandLine.setApplicationDescription(QStringLiteral(
+        "QuilmIP prüft die öffentliche IP-Adresse des Rechners, führt ein Logbuch und "
+        "meldet jede Änderung per FTP, E-Mail und Web-Aufruf. Ohne Desktop: "
+        "quilmipd."));
+    commandLine.addHelpOption();
+    commandLine.addVersionOption();
+    commandLine.process(app);
     // The window hides into the tray; only its close handler ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstanceGuard guard(userRuntimeFolder());
     if (!guard.claim()) {
+        // The service has no window to bring forward; it keeps running, this copy ends.
+        if (guard.firstCopyFace() == SingleInstanceGuard::Face::Service) {
+            showInformation(nullptr,
+                            QStringLiteral("QuilmIP läuft bereits als Dienst (quilmipd). Das "
+                                           "Fenster öffnet sich erst, wenn der Dienst beendet ist "
+                                           "(systemctl --user stop quilmip)."));
+            return otherFaceRunsExitCode;
+        }
         // A second copy: bring the first forward and end without a check, log line or save.
         guard.askFirstCopyToShow();
         showInformation(nullptr, QStringLiteral("Das Programm wird bereits ausgeführt"));
@@ -81,6 +85,7 @@ int main(int argc, char *argv[])
 
     SignalBridge signalBridge;
     QObject::connect(&signalBridge, &SignalBridge::terminationRequested, &window, &QWidget::close);
+    QObject::connect(&signalBridge, &SignalBridge::hangUpReceived, &window, &QWidget::close);
     // The end of the desktop session closes the window like the user would, with its save.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&window](QSessionManager &) { window.close(); });

@@ -1,6 +1,6 @@
 #include "app/restart.h"
 
-#include "ui/singleinstance.h"
+#include "app/singleinstance.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -47,7 +47,15 @@ SignalBridge::~SignalBridge()
 void SignalBridge::readSignal()
 {
     char buffer[16];
-    while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
+    bool terminate = false;
+    bool hangUp = false;
+    for (ssize_t got; (got = ::read(signalPipe[0], buffer, sizeof buffer)) > 0;) {
+        for (ssize_t i = 0; i < got; ++i)
+            (buffer[i] == SIGHUP ? hangUp : terminate) = true;
     }
-    emit terminationRequested();
+    // Repeats of one signal count once; an end wins over a reload that came with it.
+    if (terminate)
+        emit terminationRequested();
+    else if (hangUp)
+        emit hangUpReceived();
 }

@@ -4,8 +4,9 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM, SIGHUP and SIGINT into a Qt signal on the UI thread (self-pipe), so that an
-// ordinary close with its save can follow.
+// Turns SIGTERM, SIGINT and SIGHUP into Qt signals on the main thread (self-pipe), so that an
+// ordinary close with its save can follow. The window closes on all three; the service reads its
+// settings again on SIGHUP.
 class SignalBridge : public QObject
 {
     Q_OBJECT
@@ -15,7 +16,10 @@ public:
     ~SignalBridge() override;
 
 signals:
+    // SIGTERM or SIGINT.
     void terminationRequested();
+    // SIGHUP.
+    void hangUpReceived();
 
 private:
     void readSignal();

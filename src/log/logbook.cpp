@@ -1,6 +1,7 @@
 #include "log/logbook.h"
 
 #include "core/apperror.h"
+#include "core/discardederror.h"
 #include "core/fileio.h"
 
 #include <cerrno>
@@ -75,8 +76,28 @@ void LogBook::appendAt(const QDateTime &localTime, const QString &text)
     const QString line = timeStamp(localTime) + text;
     if (m_memo.endsWithLineBreak())
         m_memo.append(line + u'\n');
+    else if (m_writeThrough)
+        m_memo.append(u'\n' + line + u'\n'); // ended, so that the memo can let go of it
     else
         m_memo.append(u'\n' + line);
+    if (m_lineObserver)
+        m_lineObserver(line);
+    if (m_writeThrough)
+        writeThrough();
+}
+
+void LogBook::writeThrough()
+{
+    try {
+        save();
+    } catch (...) {
+        reportDiscardedError("Logbuch");
+    }
+    // Lines the file refused stay for the next save.
+    if (m_memo.text() == m_saved && m_memo.endsWithLineBreak() && m_file.showNothing()) {
+        m_memo.setText(QString());
+        m_saved.clear();
+    }
 }
 
 QString LogBook::readFile()

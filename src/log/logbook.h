@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 // The activity log. Its text is the memo's (the user may edit it); this class adds stamped lines
 // to it and moves it to and from the log file. The memo holds the newest lines; older ones come
@@ -26,9 +27,21 @@ public:
     // Short date, and unless the time is 00:00:00 a blank and the long time (strftime %x, %X).
     static QString timeStamp(const QDateTime &localTime);
 
-    // Adds the clock's stamp + text as a line of its own; never touches the disk.
+    // Adds the clock's stamp + text as a line of its own; touches the disk only when written
+    // through.
     void append(const QString &text);
     void appendAt(const QDateTime &localTime, const QString &text);
+
+    // For a log book nobody shows or edits (the service): each line appended goes to the file at
+    // once, ended by its line break, and the memo keeps none of them, so that memory stays flat
+    // however long the program runs and a crash loses no line. A line the file refuses stays in
+    // the memo for the next write; the reason goes to standard error.
+    void setWriteThrough(bool on) { m_writeThrough = on; }
+    // Called with every line that append() adds, its stamp included.
+    void setLineObserver(std::function<void(const QString &line)> observer)
+    {
+        m_lineObserver = std::move(observer);
+    }
 
     // Replaces the memo's text with the file's newest lines. Throws AppError when the file exists
     // but cannot be read, and after the lines are in when the journal beside the file cannot be
@@ -65,6 +78,8 @@ private:
     // failed. A save must then not replace it unread.
     bool m_fileUnread = true;
     bool m_closed = false;
+    bool m_writeThrough = false;
+    std::function<void(const QString &line)> m_lineObserver;
 
     // Opens the file and returns its newest lines; they are what the file holds from then on.
     QString readFile();
@@ -72,4 +87,6 @@ private:
     void write(const QString &text, qsizetype keptChars);
     // Throws AppError naming the journal when it could not be used, the first time only.
     void reportJournalFault();
+    // Saves, and once the file holds every line, lets go of them.
+    void writeThrough();
 };

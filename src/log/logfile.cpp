@@ -317,6 +317,14 @@ QString LogFile::readOlder(qint64 chunkBytes)
     return text;
 }
 
+bool LogFile::showNothing()
+{
+    if (m_fd < 0 || m_end < m_dataStart)
+        return false;
+    m_shownStart = m_end;
+    return true;
+}
+
 // The offset after the last line break in [from, to), or -1. A CR in the last unit may be the
 // first half of CR LF and does not count.
 qint64 LogFile::lastLineEnd(qint64 from, qint64 to) const

@@ -43,6 +43,9 @@ public:
     // Decodes lines before the shown part, which they join; empty when there are none.
     QString readOlder(qint64 chunkBytes);
     bool hasOlder() const { return m_shownStart > m_dataStart; }
+    // The shown part becomes empty at the file's end, as after an open: its lines are in the
+    // file only. False where that end is not known (a file written anew but not opened again).
+    bool showNothing();
 
     // Decodes whole lines from offset (a line's start) on, about chunkBytes of them, and sets
     // next to the start of the line after them; empty where no line break follows. A CR at the

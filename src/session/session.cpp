@@ -12,8 +12,9 @@
 #include <QFile>
 
 Session::Session(QString appPath, QString dataPath, ConnectionState &connection,
-                 IpLookupService &lookup, ChannelFactory channels, const Clock &clock)
-    : m_appPath(std::move(appPath)), m_dataPath(std::move(dataPath)),
+                 IpLookupService &lookup, ChannelFactory channels, const Clock &clock,
+                 SessionOptions options)
+    : m_options(options), m_appPath(std::move(appPath)), m_dataPath(std::move(dataPath)),
       m_filesPath(userFilesPath(m_appPath, m_dataPath)), m_clock(clock), m_connection(connection),
       m_settingsIni(settingsIniPath(m_dataPath)),
       m_database(m_filesPath + QStringLiteral("quilmip.mdb")),
@@ -37,6 +38,7 @@ Session::Session(QString appPath, QString dataPath, ConnectionState &connection,
         removeStaleTempFiles(written);
     // Only the file; its table comes with the start.
     CreateAccessDatabase(m_database.filePath());
+    m_logBook.setWriteThrough(m_options.writeLogThrough);
 
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     m_timer1.setInterval(1000);
@@ -136,7 +138,7 @@ void Session::deferredStart()
     readSenderName();
     // An unreadable log file is reported, but must not stop the program's main job.
     reportErrors([this] { m_logBook.load(); });
-    m_ipCheck.setStartRun(1);
+    m_ipCheck.setStartRun(m_options.firstCheckCompares ? 0 : 1);
     m_logBook.append(LogPhrase::programStart.toString());
     applyCheckInterval(m_timer2, m_settings.interval);
     m_timer2.start();
@@ -169,6 +171,14 @@ void Session::applySettings()
     applyCheckInterval(m_timer2, m_settings.interval);
 }
 
+void Session::reloadSettings()
+{
+    // A file that cannot be read would load as the defaults and switch every channel off.
+    m_settingsIni.readForUpdate();
+    setSettings(loadSettings(m_settingsIni));
+    applySettings();
+}
+
 void Session::savePrefColor(int value)
 {
     m_settings.prefColor = value;
@@ -199,7 +209,10 @@ void Session::close()
             toSave.currentIP = m_ipCheck.found().address;
             toSave.currentIPv6 = m_ipCheck.found().ipv6;
             toSave.letzteAenderung = notified.since;
-            saveSettings(m_settingsIni, toSave);
+            if (m_options.saveRunStateOnly)
+                saveRunState(m_settingsIni, toSave);
+            else
+                saveSettings(m_settingsIni, toSave);
         }
     } catch (...) {
         reportDiscardedError("Einstellungen beim Beenden");

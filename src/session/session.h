@@ -30,6 +30,20 @@ struct AddressState
     QString previousIpv6; // the IPv6 address last notified, or the first one found
 };
 
+// What a face without a window asks of the session; the window takes the defaults.
+struct SessionOptions
+{
+    // No log page shows the log book: each line goes to the file as it is written, and none stays
+    // in memory.
+    bool writeLogThrough = false;
+    // The settings file is the administrator's: a close writes back only the run state (the
+    // addresses and the date of the last change), every other line stays as it was edited.
+    bool saveRunStateOnly = false;
+    // The first check compares with the address last notified, as every later one does, instead
+    // of taking the start's branch: a single check from the command line notifies a change.
+    bool firstCheckCompares = false;
+};
+
 // The application without its window: owns the settings file, the user database, the log book,
 // the IP check, the notification run, the deferred start and the periodic check. It connects
 // what the check and the run tell into the address state; the window shows what the session
@@ -42,7 +56,8 @@ public:
     // appPath is the program folder and dataPath the user's data folder, each with a trailing
     // separator. Without channels, the standard ones; the web call's hold is the session's.
     Session(QString appPath, QString dataPath, ConnectionState &connection, IpLookupService &lookup,
-            ChannelFactory channels = {}, const Clock &clock = Clock::system());
+            ChannelFactory channels = {}, const Clock &clock = Clock::system(),
+            SessionOptions options = {});
     ~Session() override;
 
     const QString &appPath() const { return m_appPath; }
@@ -80,6 +95,10 @@ public:
     void savePrefColor(int value);
     // AdvMetroTile12Click: the sender name anew from the database, and the check period.
     void applySettings();
+    // The settings file read again and applied, as an edit of the settings page is: the check
+    // period, the channels and the lookup; the address state and the colour stay. Throws AppError,
+    // keeping the settings, when the file is there but cannot be read.
+    void reloadSettings();
     // FormCloseQuery: stops the checks, saves the settings and the log book.
     void close();
 
@@ -110,6 +129,7 @@ private:
     void readSenderName();
     void showAddressNotice(AddressFamily family, const QString &address, const QString &before);
 
+    SessionOptions m_options;
     QString m_appPath;
     QString m_dataPath;
     QString m_filesPath; // the log book, IP.txt and the database: appPath or, unwritable, dataPath

@@ -25,6 +25,8 @@ enum class Form
 {
     Plain,
     Password,
+    // A password that the file keeps as it stands (the proxy's, as the older versions kept it).
+    PlainPassword,
     Lines,
     Words
 };
@@ -117,7 +119,7 @@ const Key keyTable[] = {
     {"IP", "aktuelleIPv6", &Settings::currentIPv6, Form::Plain, Use::SaveOnlyWhenChosen},
     {"PS", "Server", &Settings::proxyServer},
     {"PS", "User", &Settings::proxyUser},
-    {"PS", "PPP", &Settings::proxyPassword},
+    {"PS", "PPP", &Settings::proxyPassword, Form::PlainPassword},
     {"WEB", "active", &Settings::webActive},
     {"WEB", "Template", &Settings::webTemplate, Form::Plain, Use::LoadAndSave, {0, 4}},
     {"WEB", "URL", &Settings::webUrl, Form::Plain, Use::LoadAndSave, {}, uncut},
@@ -174,6 +176,7 @@ QString storedText(const QString &text, Form form)
         return escapeLineBreaks(text);
     case Form::Words:
         return lookupServiceList(text).join(u' ');
+    case Form::PlainPassword:
     case Form::Plain:
         break;
     }
@@ -189,6 +192,7 @@ QString fieldText(const QString &stored, Form form, bool passwordsScrambled)
         return unescapeLineBreaks(stored);
     case Form::Words:
         return lookupServiceList(stored).join(u'\n');
+    case Form::PlainPassword:
     case Form::Plain:
         break;
     }
@@ -247,14 +251,31 @@ template <typename T> bool isDefault(const T &value, const T &fallback, [[maybe_
         return value == fallback;
 }
 
-// Every key from Einstellungen/minimieren to WEB/Password but EMAIL/Name. A value the file
-// cannot hold keeps what the file had; the messages say which, and every other key is written.
-QStringList writeKeys(IniDocument &ini, const Settings &settings)
+// What the program keeps in the settings file by itself, apart from what the user chose: the
+// addresses last notified and last found, and when the address last changed.
+bool isRunState(const Key &key)
+{
+    using Member = decltype(Key::member);
+    const Member runState[] = {&Settings::oldIP, &Settings::oldIPv6, &Settings::currentIP,
+                               &Settings::currentIPv6, &Settings::letzteAenderung};
+    return std::find(std::begin(runState), std::end(runState), key.member) != std::end(runState);
+}
+
+enum class Keys
+{
+    All,
+    RunState
+};
+
+// Every key from Einstellungen/minimieren to WEB/Password but EMAIL/Name, or only the run state.
+// A value the file cannot hold keeps what the file had; the messages say which, and every other
+// key is written.
+QStringList writeKeys(IniDocument &ini, const Settings &settings, Keys which)
 {
     const Settings defaults;
     QStringList refused;
     for (const Key &key : keyTable) {
-        if (key.use == Use::LoadOnly)
+        if (key.use == Use::LoadOnly || (which == Keys::RunState && !isRunState(key)))
             continue;
         const QString section = QString::fromLatin1(key.section);
         const QString name = QString::fromLatin1(key.name);
@@ -284,6 +305,66 @@ QStringList writeKeys(IniDocument &ini, const Settings &settings)
             key.member);
     }
     return refused;
+}
+
+// A key that the user sets: the program reads it, and it is not the sender name, which comes from
+// the user database.
+bool isSettable(const Key &key)
+{
+    return isLoaded(key.use) && key.use != Use::LoadOnly;
+}
+
+bool isPassword(const Key &key)
+{
+    return key.form == Form::Password || key.form == Form::PlainPassword;
+}
+
+QString spelling(const Key &key)
+{
+    return QString::fromLatin1(key.section) + u'/' + QString::fromLatin1(key.name);
+}
+
+// SECTION/Key in any letter case, as the file matches names.
+const Key *findSettable(const QString &name)
+{
+    for (const Key &key : keyTable) {
+        if (isSettable(key) && spelling(key).compare(name, Qt::CaseInsensitive) == 0)
+            return &key;
+    }
+    return nullptr;
+}
+
+QString refusedValue(const QString &text, const Key &key, const QString &allowed)
+{
+    return QStringLiteral("Der Wert „%1“ ist für %2 nicht erlaubt: erlaubt %3.")
+        .arg(text, spelling(key), allowed);
+}
+
+// The text as the file stores the key's value; throws AppError when it is none of its values.
+QString validatedText(const Key &key, const QString &text)
+{
+    return std::visit(
+        [&](auto member) -> QString {
+            using T = std::remove_cvref_t<decltype(Settings().*member)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                if (text != u"0" && text != u"1")
+                    throw AppError(refusedValue(text, key, QStringLiteral("sind 0 und 1")));
+                return text;
+            } else if constexpr (std::is_same_v<T, qint32>) {
+                bool isNumber = false;
+                const qint32 value = text.toInt(&isNumber);
+                if (!isNumber || value < key.range.low || value > key.range.high)
+                    throw AppError(refusedValue(text, key,
+                                                QStringLiteral("ist eine ganze Zahl von %1 bis %2")
+                                                    .arg(key.range.low)
+                                                    .arg(key.range.high)));
+                return QString::number(value);
+            } else {
+                return IniFile::quotedWhereNeeded(
+                    storedText(fieldText(text, key.form, false), key.form));
+            }
+        },
+        key.member);
 }
 
 // $HOME, or where it is unset or relative, the home folder the user database names.
@@ -402,7 +483,8 @@ void savePrefColor(IniFile &ini, qint32 colour)
     ini.WriteInteger(colourSection, colourKey, colour);
 }
 
-void saveSettings(IniFile &ini, const Settings &settings)
+namespace {
+void saveKeys(IniFile &ini, const Settings &settings, Keys which)
 {
     Settings toWrite = settings;
     if (toWrite.currentIP.isEmpty())
@@ -410,10 +492,21 @@ void saveSettings(IniFile &ini, const Settings &settings)
     if (toWrite.currentIPv6.isEmpty())
         toWrite.currentIPv6 = toWrite.oldIPv6;
     IniDocument file = ini.readForUpdate();
-    const QStringList refused = writeKeys(file, toWrite);
+    const QStringList refused = writeKeys(file, toWrite, which);
     ini.write(file);
     if (!refused.isEmpty())
         throw AppError(refused.join(u'\n'));
+}
+} // namespace
+
+void saveSettings(IniFile &ini, const Settings &settings)
+{
+    saveKeys(ini, settings, Keys::All);
+}
+
+void saveRunState(IniFile &ini, const Settings &settings)
+{
+    saveKeys(ini, settings, Keys::RunState);
 }
 
 QString takeOverLegacyIni(const QString &filesPath, const QString &dataPath, Settings &settings)
@@ -424,4 +517,64 @@ QString takeOverLegacyIni(const QString &filesPath, const QString &dataPath, Set
     const IniFile LegacyIni(legacyPath);
     readKeys(LegacyIni.read(), settings, false);
     return legacyPath;
+}
+
+QStringList settingKeys()
+{
+    QStringList keys;
+    for (const Key &key : keyTable) {
+        if (isSettable(key))
+            keys << spelling(key);
+    }
+    return keys;
+}
+
+QString settingKey(const QString &name)
+{
+    const Key *key = findSettable(name);
+    return key ? spelling(*key) : QString();
+}
+
+bool isPasswordKey(const QString &name)
+{
+    const Key *key = findSettable(name);
+    return key && isPassword(*key);
+}
+
+void setSettingTexts(IniFile &ini, const QList<std::pair<QString, QString>> &namesAndTexts)
+{
+    IniDocument file = ini.readForUpdate();
+    for (const auto &[name, text] : namesAndTexts) {
+        const Key *key = findSettable(name);
+        if (!key)
+            throw AppError(QStringLiteral("Eine Einstellung „%1“ gibt es nicht.").arg(name));
+        file.WriteString(QString::fromLatin1(key->section), QString::fromLatin1(key->name),
+                         validatedText(*key, text));
+    }
+    ini.write(file);
+}
+
+QStringList settingTexts(const Settings &settings)
+{
+    QStringList lines;
+    for (const Key &key : keyTable) {
+        if (!isSettable(key))
+            continue;
+        const QString text = std::visit(
+            [&](auto member) -> QString {
+                const auto &value = settings.*member;
+                using T = std::remove_cvref_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, bool>)
+                    return value ? QStringLiteral("1") : QStringLiteral("0");
+                else if constexpr (std::is_same_v<T, qint32>)
+                    return QString::number(value);
+                else if (isPassword(key))
+                    return value.isEmpty() ? QString() : QStringLiteral("***");
+                else
+                    return storedText(value, key.form);
+            },
+            key.member);
+        lines << spelling(key) + u'=' + text;
+    }
+    return lines;
 }

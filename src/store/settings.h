@@ -2,8 +2,10 @@
 
 #include "store/inifile.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 // The scrambler key of the stored passwords (e-mail, FTP, web call).
 inline constexpr qint32 CoderKey = 603914;
@@ -107,6 +109,28 @@ void savePrefColor(IniFile &ini, qint32 colour);
 // cannot be written, and after the write when a value could not be held (CR, LF, NUL): that key
 // keeps what the file had, every other key is written.
 void saveSettings(IniFile &ini, const Settings &settings);
+
+// Writes only the keys the program keeps by itself, as saveSettings writes them: Einstellungen/
+// OldIP and OldIPv6, IP/aktuelleIP, aktuelleIPv6 and letzteAenderung. Every other line of the
+// file stays as it is, a hand edit made while the program ran included. Throws as saveSettings.
+void saveRunState(IniFile &ini, const Settings &settings);
+
+// The keys a user sets, spelt as the table spells them ("Einstellungen/Interval"), in table
+// order: every key the program reads but EMAIL/Name, which comes from the user database.
+QStringList settingKeys();
+// name (SECTION/Key, letters in any case) as settingKeys() spells it; empty for any other name.
+QString settingKey(const QString &name);
+// A password: stored scrambled, PS/PPP as it stands.
+bool isPasswordKey(const QString &name);
+// Writes keys of settingKeys() from their texts as the file stores them (settingTexts' form; a
+// password in clear, stored as the file keeps it), all or none, with one write; every other line
+// of the file stays. Throws AppError for any other name, for a text that is no value of its key
+// (naming the key and its range: 0 and 1, or the numbers it takes), or when the file cannot be
+// written.
+void setSettingTexts(IniFile &ini, const QList<std::pair<QString, QString>> &namesAndTexts);
+// Each of settingKeys() as "Section/Key=value", the value as the file stores it; a password
+// shows as *** (as nothing when there is none).
+QStringList settingTexts(const Settings &settings);
 
 // Reads an older filesPath + "QuilmIP.ini" over settings (without PrefColor, the passwords as
 // stored, as the older versions kept them plain) and returns its path, to be deleted once the

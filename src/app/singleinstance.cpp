@@ -1,5 +1,6 @@
-#include "ui/singleinstance.h"
+#include "app/singleinstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -8,6 +9,9 @@
 namespace {
 constexpr int connectTimeoutMs = 1000;
 const QByteArray showCommand = QByteArrayLiteral("show\n");
+const QByteArray faceQuestion = QByteArrayLiteral("face\n");
+const QByteArray serviceAnswer = QByteArrayLiteral("service\n");
+const QByteArray windowAnswer = QByteArrayLiteral("window\n");
 // A request is one short line; a sender that goes past this without a line break is dropped
 // before it can fill the memory.
 constexpr qint64 maxRequestBytes = 256;
@@ -18,8 +22,8 @@ QString userRuntimeFolder()
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
-SingleInstanceGuard::SingleInstanceGuard(const QString &folder, const QString &name)
-    : m_socketPath(QDir(folder).filePath(name + QStringLiteral(".socket"))),
+SingleInstanceGuard::SingleInstanceGuard(const QString &folder, Face face, const QString &name)
+    : m_face(face), m_socketPath(QDir(folder).filePath(name + QStringLiteral(".socket"))),
       m_lock(QDir(folder).filePath(name + QStringLiteral(".lock")))
 {
     // A lock is stale only when its process is gone, however long the first copy runs.
@@ -61,6 +65,19 @@ void SingleInstanceGuard::askFirstCopyToShow() const
     socket.disconnectFromServer();
 }
 
+SingleInstanceGuard::Face SingleInstanceGuard::firstCopyFace() const
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    if (!socket.waitForConnected(connectTimeoutMs))
+        return Face::Window;
+    socket.write(faceQuestion);
+    const QDeadlineTimer deadline(connectTimeoutMs);
+    while (!socket.canReadLine() && socket.waitForReadyRead(int(deadline.remainingTime()))) {
+    }
+    return socket.readLine(maxRequestBytes) == serviceAnswer ? Face::Service : Face::Window;
+}
+
 void SingleInstanceGuard::acceptConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
@@ -68,8 +85,11 @@ void SingleInstanceGuard::acceptConnection()
         socket->setReadBufferSize(maxRequestBytes);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             while (socket->canReadLine()) {
-                if (socket->readLine() == showCommand)
+                const QByteArray request = socket->readLine();
+                if (request == showCommand)
                     emit showRequested();
+                else if (request == faceQuestion)
+                    socket->write(m_face == Face::Service ? serviceAnswer : windowAnswer);
             }
             if (socket->bytesAvailable() >= maxRequestBytes) {
                 socket->abort();

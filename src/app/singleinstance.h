@@ -7,15 +7,23 @@
 
 class QLocalServer;
 
-// One running copy per user: a lock file in the user's runtime folder, and a local socket
-// beside it through which a later copy asks the first one to show its window.
+// One running copy per user, window or service: a lock file in the user's runtime folder, and a
+// local socket beside it through which a later copy asks the first one to show its window, or
+// which program it is.
 class SingleInstanceGuard : public QObject
 {
     Q_OBJECT
 
 public:
-    // folder: the user's runtime folder; name: the name of lock and socket.
-    explicit SingleInstanceGuard(const QString &folder,
+    // The program that holds the guard.
+    enum class Face
+    {
+        Window,
+        Service
+    };
+
+    // folder: the user's runtime folder; face: this program; name: the name of lock and socket.
+    explicit SingleInstanceGuard(const QString &folder, Face face = Face::Window,
                                  const QString &name = QStringLiteral("QuilmIP"));
     ~SingleInstanceGuard() override;
 
@@ -27,6 +35,9 @@ public:
     void release();
     // In a later copy: asks the first copy to bring its window forward.
     void askFirstCopyToShow() const;
+    // In a later copy: which program the first copy is. One that does not answer within a second
+    // counts as the window, the face that came first.
+    Face firstCopyFace() const;
 
 signals:
     void showRequested();
@@ -34,10 +45,14 @@ signals:
 private:
     void acceptConnection();
 
+    Face m_face;
     QString m_socketPath;
     QLockFile m_lock;
     QLocalServer *m_server = nullptr;
 };
+
+// The exit status of a copy turned away because the other program (window or service) runs.
+inline constexpr int otherFaceRunsExitCode = 3;
 
 // The user's runtime folder (XDG_RUNTIME_DIR), private to the user.
 QString userRuntimeFolder();

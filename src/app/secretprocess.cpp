@@ -1,0 +1,13 @@
+#include "app/secretprocess.h"
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+void keepSecretsOutOfCoreDumps()
+{
+#ifdef NDEBUG
+    const rlimit none = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+}

@@ -1,0 +1,108 @@
+#include "service/headlessservice.h"
+
+#include "core/apperror.h"
+#include "service/servicemanager.h"
+#include "service/standarderror.h"
+#include "session/session.h"
+
+#include <utility>
+
+HeadlessService::HeadlessService(Session &session, Run run, QObject *parent)
+    : QObject(parent), m_session(session), m_run(run)
+{
+    m_session.logBook().setLineObserver(
+        [](const QString &line) { writeLine(LineLevel::Info, line); });
+    connect(&m_session, &Session::errorOccurred, this, [this](const QString &message) {
+        m_errorReported = true;
+        writeLine(LineLevel::Error, QStringLiteral("Fehler: ") + message);
+    });
+    connect(&m_session, &Session::addressChanged, this, &HeadlessService::takeAddress);
+    connect(&m_session, &Session::deferredStartBegun, this, [this] { m_firstCheckDue = true; });
+    connect(&m_session, &Session::checkRunningChanged, this, [this](bool running) {
+        // Queued: an error of the check is reported after its end, and comes first.
+        if (!running && std::exchange(m_firstCheckDue, false))
+            QMetaObject::invokeMethod(this, &HeadlessService::firstCheckMade, Qt::QueuedConnection);
+    });
+}
+
+void HeadlessService::start()
+{
+    m_session.start();
+}
+
+void HeadlessService::takeAddress(const AddressState &address)
+{
+    m_address = address.current;
+    m_ipv6Address = address.ipv6 ? address.currentIpv6 : QString();
+    // Only the first check says anything.
+    if (m_status.isEmpty())
+        return;
+    const QString status = statusText();
+    if (std::exchange(m_status, status) != status)
+        ServiceManager::notifyStatus(status);
+}
+
+QString HeadlessService::statusText() const
+{
+    QString text = m_address.isEmpty() ? QStringLiteral("keine IP-Adresse gefunden")
+                                       : QStringLiteral("IP: ") + m_address;
+    if (!m_ipv6Address.isEmpty())
+        text += QStringLiteral(", IPv6: ") + m_ipv6Address;
+    return text;
+}
+
+void HeadlessService::firstCheckMade()
+{
+    if (m_closed)
+        return;
+    if (m_run == Run::SingleCheck) {
+        const int exitCode = m_address.isEmpty() ? noAddressFound
+                             : m_errorReported   ? foundWithError
+                                                 : addressFound;
+        m_closed = true;
+        m_session.close();
+        emit finished(exitCode);
+        return;
+    }
+    m_status = statusText();
+    writeLine(LineLevel::Notice,
+              QStringLiteral("Bereit: die erste Prüfung ist gemacht (%1).").arg(m_status));
+    ServiceManager::notifyReady(m_status);
+}
+
+void HeadlessService::close()
+{
+    if (std::exchange(m_closed, true))
+        return;
+    ServiceManager::notifyStopping();
+    m_session.close();
+    emit finished(0);
+}
+
+void HeadlessService::reload()
+{
+    if (m_closed)
+        return;
+    ServiceManager::notifyReloading();
+    const bool reloaded = runReportingErrors(
+        [this] { m_session.reloadSettings(); },
+        [](const QString &message) {
+            writeLine(LineLevel::Error, QStringLiteral("Fehler: ") + message +
+                                            QStringLiteral(" Die bisherigen "
+                                                           "Einstellungen gelten weiter."));
+        });
+    if (reloaded)
+        writeLine(LineLevel::Notice, reloadedText());
+    ServiceManager::notifyReady(statusText());
+}
+
+// What the check timer holds now, not what the file says: that the period was taken over.
+QString HeadlessService::reloadedText() const
+{
+    const QTimer &timer = m_session.checkTimer();
+    QString text = QStringLiteral("Einstellungen neu gelesen: Prüfung alle %1 min")
+                       .arg(timer.interval() / 60000);
+    if (timer.isActive())
+        text += QStringLiteral(", die nächste in %1 s").arg((timer.remainingTime() + 500) / 1000);
+    return text + u'.';
+}

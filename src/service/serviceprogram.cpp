@@ -1,0 +1,161 @@
+#include "service/serviceprogram.h"
+
+#include "app/signalbridge.h"
+#include "app/singleinstance.h"
+#include "core/buildconfig.h"
+#include "monitor/connectionstate.h"
+#include "monitor/iplookup.h"
+#include "service/headlessservice.h"
+#include "service/settingscommands.h"
+#include "service/standarderror.h"
+#include "session/session.h"
+#include "store/settings.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+#include <functional>
+
+namespace {
+using Face = SingleInstanceGuard::Face;
+
+QString appPath()
+{
+    return QCoreApplication::applicationDirPath() + u'/';
+}
+
+QString dataPath()
+{
+    QString problem;
+    const QString path = prepareDataPath(appPath(), problem);
+    if (!problem.isEmpty())
+        writeLine(LineLevel::Error, QStringLiteral("Fehler: ") + problem);
+    return path;
+}
+
+QString otherCopyRuns(Face face)
+{
+    return face == Face::Service
+               ? QStringLiteral("QuilmIP läuft bereits als Dienst (quilmipd).")
+               : QStringLiteral("QuilmIP läuft bereits als Fensterprogramm (quilmip); der Dienst "
+                                "startet erst, wenn es beendet ist.");
+}
+
+int runSession(HeadlessService::Run run)
+{
+    SingleInstanceGuard guard(userRuntimeFolder(), Face::Service);
+    if (!guard.claim()) {
+        writeLine(LineLevel::Error, otherCopyRuns(guard.firstCopyFace()));
+        return otherFaceRunsExitCode;
+    }
+    InterfaceConnectionState connection;
+    HttpIpLookup lookup(QLatin1String(BuildConfig::lookupHost));
+    SessionOptions options;
+    options.writeLogThrough = true;
+    options.saveRunStateOnly = true;
+    options.firstCheckCompares = run == HeadlessService::Run::SingleCheck;
+    Session session(appPath(), dataPath(), connection, lookup, {}, Clock::system(), options);
+    HeadlessService service(session, run);
+    QObject::connect(&service, &HeadlessService::finished, qApp,
+                     [](int exitCode) { QCoreApplication::exit(exitCode); });
+
+    SignalBridge signalBridge;
+    QObject::connect(&signalBridge, &SignalBridge::terminationRequested, &service,
+                     &HeadlessService::close);
+    QObject::connect(&signalBridge, &SignalBridge::hangUpReceived, &service,
+                     &HeadlessService::reload);
+    service.start();
+    return QCoreApplication::exec();
+}
+
+// The window writes every setting back at its close, over what a command wrote meanwhile; the
+// service writes only its run state, and takes the change over on a reload.
+int whileNoWindowRuns(const std::function<int()> &command)
+{
+    SingleInstanceGuard guard(userRuntimeFolder(), Face::Service);
+    if (guard.claim()) {
+        guard.release();
+        return command();
+    }
+    if (guard.firstCopyFace() == Face::Window) {
+        writeLine(LineLevel::Error,
+                  QStringLiteral("Das Fensterprogramm läuft und schreibt beim Beenden alle "
+                                 "Einstellungen zurück: bitte dort ändern oder es zuvor beenden."));
+        return otherFaceRunsExitCode;
+    }
+    const int status = command();
+    if (status == 0)
+        std::printf("Der laufende Dienst übernimmt es mit: systemctl --user reload quilmip\n");
+    return status;
+}
+} // namespace
+
+int runServiceProgram(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "QuilmIP als Dienst ohne Fenster: prüft die öffentliche IP-Adresse, führt das Logbuch und "
+        "meldet jede Änderung per FTP, E-Mail und Web-Aufruf, mit denselben Dateien wie das "
+        "Fensterprogramm. Ohne Angaben läuft der Dienst, bis SIGTERM oder SIGINT ihn beendet; "
+        "SIGHUP liest die Einstellungen neu ein."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption check(
+        QStringLiteral("check"),
+        QStringLiteral("Eine Prüfung, bei geänderter Adresse die Benachrichtigung, dann Ende. "
+                       "Status 0: Adresse gefunden, 1: keine gefunden, 2: gefunden, aber ein "
+                       "Fehler (etwa eine Benachrichtigung), 3: QuilmIP läuft bereits."));
+    const QCommandLineOption set(
+        QStringLiteral("set"),
+        QStringLiteral("Setzt eine Einstellung, zum Beispiel Einstellungen/Interval=5 (auch "
+                       "mehrmals). Ein Wert außerhalb des Bereichs wird abgelehnt (Status 2)."),
+        QStringLiteral("ABSCHNITT/Schlüssel=Wert"));
+    const QCommandLineOption password(
+        QStringLiteral("password"),
+        QStringLiteral("Liest das Passwort für FTP, EMAIL, WEB oder PROXY ohne Echo vom Terminal "
+                       "(oder die erste Zeile der Standardeingabe) und speichert es wie die "
+                       "Einstellungsdatei es hält."),
+        QStringLiteral("KANAL"));
+    const QCommandLineOption show(
+        QStringLiteral("show"),
+        QStringLiteral("Zeigt die geltenden Einstellungen, jedes Passwort als ***."));
+    parser.addOptions({check, set, password, show});
+
+    if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
+        const QString error =
+            parser.positionalArguments().isEmpty()
+                ? parser.errorText()
+                : QStringLiteral("Unerwartete Angabe: ") + parser.positionalArguments().join(u' ');
+        std::fprintf(stderr, "quilmipd: %s\nHilfe: quilmipd --help\n", error.toUtf8().constData());
+        return commandRefused;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+
+    const bool configures = parser.isSet(set) || parser.isSet(password) || parser.isSet(show);
+    if (parser.isSet(check) && configures) {
+        std::fprintf(stderr, "quilmipd: --check steht für sich, ohne --set, --password und "
+                             "--show.\n");
+        return commandRefused;
+    }
+    if (!configures) {
+        routeQtMessagesToStandardError();
+        return runSession(parser.isSet(check) ? HeadlessService::Run::SingleCheck
+                                              : HeadlessService::Run::Service);
+    }
+
+    IniFile ini(settingsIniPath(dataPath()));
+    int status = 0;
+    if (parser.isSet(set))
+        status = whileNoWindowRuns([&] { return setSettings(ini, parser.values(set)); });
+    if (status == 0 && parser.isSet(password)) {
+        const QStringList channels = parser.values(password);
+        for (qsizetype i = 0; status == 0 && i < channels.size(); ++i)
+            status = whileNoWindowRuns([&] { return setPassword(ini, channels[i]); });
+    }
+    if (status == 0 && parser.isSet(show))
+        status = showSettings(ini);
+    return status;
+}
