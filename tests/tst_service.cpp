@@ -124,6 +124,24 @@ bool startUntilReady(ProgramRun &service, NotifySocket *notify = nullptr)
     };
     return service.start() && QTest::qWaitFor(ready, startTimeoutMs);
 }
+
+// The service as systemd runs it: the local lookup page, and systemd's notify socket beside it.
+struct RunningService
+{
+    LookupPageServer page;
+    NotifySocket notify;
+    ProgramRun service;
+
+    // False with the reason in why.
+    bool start(QString &why)
+    {
+        if (!page.start(ProgramRun::lookupPort()) || !notify.isBound())
+            why = page.errorString() + QStringLiteral(" (or no notify socket)");
+        else if (!startUntilReady(service, &notify))
+            why = service.standardError();
+        return why.isEmpty();
+    }
+};
 } // namespace
 
 void TestService::init()
@@ -144,12 +162,11 @@ void TestService::runsHeadlessUntilTerminated()
     QVERIFY2(!libraries.contains(QStringLiteral("libQt6Gui")), qPrintable(libraries));
     QVERIFY2(!libraries.contains(QStringLiteral("libQt6Widgets")), qPrintable(libraries));
 
-    LookupPageServer page;
-    QVERIFY2(page.start(ProgramRun::lookupPort()), qPrintable(page.errorString()));
-    NotifySocket notify;
-    QVERIFY(notify.isBound());
-    ProgramRun service;
-    QVERIFY2(startUntilReady(service, &notify), qPrintable(service.standardError()));
+    RunningService run;
+    QString why;
+    QVERIFY2(run.start(why), qPrintable(why));
+    ProgramRun &service = run.service;
+    NotifySocket &notify = run.notify;
     const QString address =
         m_online ? QStringLiteral("IP: 127.0.0.1") : QStringLiteral("keine IP-Adresse gefunden");
     QTRY_VERIFY(notify.fields().contains(QStringLiteral("READY=1")));
@@ -180,12 +197,10 @@ void TestService::runsHeadlessUntilTerminated()
 
 void TestService::hangUpAppliesTheChangedInterval()
 {
-    LookupPageServer page;
-    QVERIFY2(page.start(ProgramRun::lookupPort()), qPrintable(page.errorString()));
-    NotifySocket notify;
-    QVERIFY(notify.isBound());
-    ProgramRun service;
-    QVERIFY2(startUntilReady(service, &notify), qPrintable(service.standardError()));
+    RunningService run;
+    QString why;
+    QVERIFY2(run.start(why), qPrintable(why));
+    ProgramRun &service = run.service;
 
     // The administrator sets the shortest period while the service runs, and tells it.
     ProgramRun set(&service);
@@ -202,7 +217,7 @@ void TestService::hangUpAppliesTheChangedInterval()
     QTRY_VERIFY_WITH_TIMEOUT((match = reloaded.match(service.standardError())).hasMatch(), 10000);
     const int nextInSeconds = match.captured(1).toInt();
     QVERIFY2(nextInSeconds > 50 && nextInSeconds <= 60, qPrintable(match.captured()));
-    const QStringList fields = notify.fields();
+    const QStringList fields = run.notify.fields();
     QVERIFY(fields.contains(QStringLiteral("RELOADING=1")));
     QVERIFY(fields.lastIndexOf(QStringLiteral("READY=1")) >
             fields.indexOf(QStringLiteral("RELOADING=1")));
@@ -215,12 +230,12 @@ void TestService::hangUpAppliesTheChangedInterval()
 
 void TestService::closeKeepsTheAdministratorsEdits()
 {
-    LookupPageServer page;
-    QVERIFY2(page.start(ProgramRun::lookupPort()), qPrintable(page.errorString()));
-    ProgramRun service;
+    RunningService run;
+    ProgramRun &service = run.service;
     QVERIFY(QDir().mkpath(service.dataFolder()));
     writeBytes(settingsFile(service), administratorsFile);
-    QVERIFY2(startUntilReady(service), qPrintable(service.standardError()));
+    QString why;
+    QVERIFY2(run.start(why), qPrintable(why));
 
     // An edit while the service runs, which it has not read: a window would write its own
     // values over it at the close.
