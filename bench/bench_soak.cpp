@@ -4,9 +4,10 @@
 // heap's bytes in use, open file descriptors and threads. The log book keeps every line of the
 // run in memory (it has no size limit), so its buffer is shown beside them: a leak is heap growth
 // beyond it, or a descriptor or thread more. The exit status is 1 for a leak or a failed step.
-// Usage: bench_soak [--clear-log] [checks [runs]]; by default 10,000 checks and a notification run
-// after every tenth. --clear-log empties the log book after every run, as the clear tile does,
-// which shows the rest of the program without the log book's growth.
+// Usage: bench_soak [--clear-log | --service] [checks [runs]]; by default 10,000 checks and a
+// notification run after every tenth. --clear-log empties the log book after every run, as the
+// clear tile does, which shows the rest of the program without the log book's growth. --service
+// runs the session as quilmipd does: no log page, every line written through, none kept.
 #include "monitor/iplookup.h"
 #include "net/curltransfer.h"
 #include "net/offthread.h"
@@ -198,6 +199,7 @@ private:
 struct Arguments
 {
     bool clearLog = false;
+    bool service = false;
     int checks = 10000;
     int runs = 0; // a tenth of the checks unless given
 };
@@ -209,6 +211,8 @@ Arguments parse(const QStringList &arguments)
     for (const QString &argument : arguments.mid(1)) {
         if (argument == QLatin1String("--clear-log"))
             parsed.clearLog = true;
+        else if (argument == QLatin1String("--service"))
+            parsed.service = true;
         else if (const int value = argument.toInt(); value > 0)
             counts.append(value);
     }
@@ -258,13 +262,18 @@ int main(int argc, char **argv)
     }
     FakeConnection connection;
     HttpIpLookup lookup(page.host());
-    Session session(path, path, connection, lookup);
+    SessionOptions options;
+    options.writeLogThrough = arguments.service;
+    options.saveRunStateOnly = arguments.service;
+    Session session(path, path, connection, lookup, {}, Clock::system(), options);
     QObject::connect(&session, &Session::errorOccurred, [](const QString &message) {
         std::fprintf(stderr, "error: %s\n", qPrintable(message));
     });
-    // The log page's place: the log book's text, where its size can be read.
+    // The log page's place: the log book's text, where its size can be read. The service has
+    // none: its log book keeps its text in the session, and keeps none of it.
     TextMemo memo;
-    session.attachLogView(memo);
+    if (!arguments.service)
+        session.attachLogView(memo);
     session.start();
     QEventLoop started; // the deferred start comes a second later
     QObject::connect(&session, &Session::deferredStartBegun, &started, &QEventLoop::quit);

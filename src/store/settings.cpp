@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -451,8 +450,8 @@ QString prepareDataPath(const QString &appPath, QString &problem)
 
 QStringList lookupServiceList(const QString &fieldText)
 {
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
-    return fieldText.split(whiteSpace, Qt::SkipEmptyParts);
+    // Not a regular expression: the service would map PCRE's code and JIT for this one split.
+    return fieldText.simplified().split(u' ', Qt::SkipEmptyParts);
 }
 
 QString userFilesPath(const QString &appPath, const QString &dataPath)

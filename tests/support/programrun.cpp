@@ -11,7 +11,8 @@
 #include <unistd.h>
 
 ProgramRun::ProgramRun(const ProgramRun *sameUserAs)
-    : m_home(sameUserAs ? sameUserAs->homeFolder() : m_homeDir.path())
+    : m_home(sameUserAs ? sameUserAs->homeFolder() : m_homeDir.path()),
+      m_binary(TestPaths::programBinary())
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
 }
@@ -30,7 +31,13 @@ bool ProgramRun::installBinary()
 {
     // A copy, because the program folder is the folder of the program file.
     const QString binary = programFile(m_programName);
-    return QFile::exists(binary) || QFile::copy(TestPaths::programBinary(), binary);
+    return QFile::exists(binary) || QFile::copy(m_binary, binary);
+}
+
+void ProgramRun::useService()
+{
+    m_binary = TestPaths::serviceBinary();
+    m_programName = QStringLiteral("quilmipd");
 }
 
 bool ProgramRun::makeProgramFolderReadOnly(QString &why)
@@ -66,7 +73,7 @@ bool ProgramRun::makeProgramFolderReadOnly(QString &why)
     return true;
 }
 
-bool ProgramRun::start()
+bool ProgramRun::start(const QStringList &arguments)
 {
     if (!installBinary())
         return false;
@@ -85,16 +92,20 @@ bool ProgramRun::start()
         env.insert(QStringLiteral("DISPLAY"), m_display);
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     }
+    for (auto it = m_extraEnv.cbegin(); it != m_extraEnv.cend(); ++it)
+        env.insert(it.key(), it.value());
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(programFolder());
     if (m_runAsUser.isEmpty()) {
-        m_process.start(binary, {});
+        m_process.start(binary, arguments);
     } else {
         // setpriv executes the program in its own place: the process id stays the program's.
         m_process.start(QStringLiteral("setpriv"),
-                        {QStringLiteral("--reuid=") + m_runAsUser.section(u':', 0, 0),
-                         QStringLiteral("--regid=") + m_runAsUser.section(u':', 1),
-                         QStringLiteral("--clear-groups"), QStringLiteral("--"), binary});
+                        QStringList{QStringLiteral("--reuid=") + m_runAsUser.section(u':', 0, 0),
+                                    QStringLiteral("--regid=") + m_runAsUser.section(u':', 1),
+                                    QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                                    binary} +
+                            arguments);
     }
     return m_process.waitForStarted(5000);
 }
@@ -113,6 +124,18 @@ QString ProgramRun::standardError()
 {
     m_stderr += m_process.readAllStandardError();
     return QString::fromUtf8(m_stderr);
+}
+
+QString ProgramRun::standardOutput()
+{
+    m_stdout += m_process.readAllStandardOutput();
+    return QString::fromUtf8(m_stdout);
+}
+
+void ProgramRun::closeStandardInput(const QByteArray &data)
+{
+    m_process.write(data);
+    m_process.closeWriteChannel();
 }
 
 QStringList ProgramRun::logLines(const QString &folder) const

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
-// The real quilmip binary, copied into a temporary program folder of its own and run on the
-// offscreen platform, with its own home and data folders.
+// The real quilmip binary (or the headless quilmipd), copied into a temporary program folder of
+// its own and run on the offscreen platform, with its own home and data folders.
 class ProgramRun
 {
 public:
@@ -15,6 +16,11 @@ public:
 
     // The name of the program file in its folder; "quilmip" unless set before the first start.
     void setProgramName(const QString &name) { m_programName = name; }
+    // Runs the headless service, as quilmipd, instead of the window program; before the first
+    // start.
+    void useService();
+    // An environment variable for the next starts.
+    void setEnvironment(const QString &name, const QString &value) { m_extraEnv[name] = value; }
 
     QString programFolder() const { return m_programDir.path(); }
     QString programFile(const QString &name) const { return m_programDir.filePath(name); }
@@ -31,7 +37,9 @@ public:
     // Runs the program on that X display (":N") instead of the offscreen platform.
     void setDisplay(const QString &display) { m_display = display; }
 
-    bool start();
+    bool start(const QStringList &arguments = {});
+    // Writes to the program's standard input and closes it.
+    void closeStandardInput(const QByteArray &data = {});
     void sendSignal(int signalNumber);
     qint64 processId() const { return m_process.processId(); }
     // Waits for the end of the process; false when it is still running after timeoutMs.
@@ -39,6 +47,7 @@ public:
     int exitCode() const { return m_process.exitCode(); }
     bool exitedNormally() const { return m_process.exitStatus() == QProcess::NormalExit; }
     QString standardError();
+    QString standardOutput();
 
     // The log book file in folder (default: the program folder), decoded as UTF-8, split into
     // lines.
@@ -56,6 +65,9 @@ private:
     QString m_home;
     QProcess m_process;
     QByteArray m_stderr;
+    QByteArray m_stdout;
+    QString m_binary;
+    QMap<QString, QString> m_extraEnv;
     QString m_runAsUser; // empty: the test's own user
     QString m_programName = QStringLiteral("quilmip");
     QString m_display; // empty: offscreen

@@ -11,4 +11,8 @@ inline QString programBinary()
 {
     return QStringLiteral(QUILMIP_BINARY);
 }
+inline QString serviceBinary()
+{
+    return QStringLiteral(QUILMIP_SERVICE_BINARY);
+}
 } // namespace TestPaths
