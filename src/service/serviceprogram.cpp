@@ -120,10 +120,13 @@ int runServiceProgram(const QStringList &arguments)
     parser.addOptions({check, set, password, show});
 
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
+        // Qt's own text only where a value is missing.
         const QString error =
-            parser.positionalArguments().isEmpty()
-                ? parser.errorText()
-                : QStringLiteral("Unerwartete Angabe: ") + parser.positionalArguments().join(u' ');
+            !parser.unknownOptionNames().isEmpty()
+                ? QStringLiteral("Unbekannte Angabe: ") + parser.unknownOptionNames().join(u' ')
+            : !parser.positionalArguments().isEmpty()
+                ? QStringLiteral("Unerwartete Angabe: ") + parser.positionalArguments().join(u' ')
+                : parser.errorText();
         std::fprintf(stderr, "quilmipd: %s\nHilfe: quilmipd --help\n", error.toUtf8().constData());
         return commandRefused;
     }
