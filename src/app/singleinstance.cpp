@@ -65,12 +65,12 @@ void SingleInstanceGuard::askFirstCopyToShow() const
     socket.disconnectFromServer();
 }
 
-SingleInstanceGuard::Face SingleInstanceGuard::firstCopyFace() const
+std::optional<SingleInstanceGuard::Face> SingleInstanceGuard::runningFace() const
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(connectTimeoutMs))
-        return Face::Window;
+        return std::nullopt;
     socket.write(faceQuestion);
     const QDeadlineTimer deadline(connectTimeoutMs);
     while (!socket.canReadLine() && socket.waitForReadyRead(int(deadline.remainingTime()))) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 
@@ -35,9 +36,12 @@ public:
     void release();
     // In a later copy: asks the first copy to bring its window forward.
     void askFirstCopyToShow() const;
-    // In a later copy: which program the first copy is. One that does not answer within a second
-    // counts as the window, the face that came first.
-    Face firstCopyFace() const;
+    // Which program runs now, without claiming anything: none where no copy listens. One that
+    // does not answer within a second counts as the window, the face that came first.
+    std::optional<Face> runningFace() const;
+    // In a later copy: which program the first copy is; one not listening yet counts as the
+    // window.
+    Face firstCopyFace() const { return runningFace().value_or(Face::Window); }
 
 signals:
     void showRequested();

@@ -34,8 +34,8 @@ void HeadlessService::takeAddress(const AddressState &address)
 {
     m_address = address.current;
     m_ipv6Address = address.ipv6 ? address.currentIpv6 : QString();
-    // Only the first check says anything.
-    if (m_status.isEmpty())
+    // Until then, the message of readiness carries it.
+    if (!m_ready)
         return;
     const QString status = statusText();
     if (std::exchange(m_status, status) != status)
@@ -51,19 +51,22 @@ QString HeadlessService::statusText() const
     return text;
 }
 
+int HeadlessService::exitCode() const
+{
+    if (m_run == Run::Service)
+        return 0;
+    return m_address.isEmpty() ? noAddressFound : m_errorReported ? foundWithError : addressFound;
+}
+
 void HeadlessService::firstCheckMade()
 {
     if (m_closed)
         return;
     if (m_run == Run::SingleCheck) {
-        const int exitCode = m_address.isEmpty() ? noAddressFound
-                             : m_errorReported   ? foundWithError
-                                                 : addressFound;
-        m_closed = true;
-        m_session.close();
-        emit finished(exitCode);
+        close();
         return;
     }
+    m_ready = true;
     m_status = statusText();
     writeLine(LineLevel::Notice,
               QStringLiteral("Bereit: die erste Prüfung ist gemacht (%1).").arg(m_status));
@@ -74,16 +77,19 @@ void HeadlessService::close()
 {
     if (std::exchange(m_closed, true))
         return;
-    ServiceManager::notifyStopping();
+    if (m_ready)
+        ServiceManager::notifyStopping();
     m_session.close();
-    emit finished(0);
+    emit finished(exitCode());
 }
 
 void HeadlessService::reload()
 {
     if (m_closed)
         return;
-    ServiceManager::notifyReloading();
+    // Before the first check systemd still waits for readiness, which comes with that check.
+    if (m_ready)
+        ServiceManager::notifyReloading();
     const bool reloaded = runReportingErrors(
         [this] { m_session.reloadSettings(); },
         [](const QString &message) {
@@ -93,7 +99,8 @@ void HeadlessService::reload()
         });
     if (reloaded)
         writeLine(LineLevel::Notice, reloadedText());
-    ServiceManager::notifyReady(statusText());
+    if (m_ready)
+        ServiceManager::notifyReady(m_status);
 }
 
 // What the check timer holds now, not what the file says: that the period was taken over.

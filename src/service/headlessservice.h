@@ -32,7 +32,8 @@ public:
 
     // The session's start; its first check follows a second later.
     void start();
-    // SIGTERM, SIGINT: the close with its save, then finished.
+    // SIGTERM, SIGINT: the close with its save, then finished (a single check cut short found
+    // nothing).
     void close();
     // SIGHUP: the settings file read again and applied.
     void reload();
@@ -44,6 +45,7 @@ signals:
 private:
     void takeAddress(const AddressState &address);
     void firstCheckMade();
+    int exitCode() const;
     QString statusText() const;
     QString reloadedText() const;
 
@@ -53,6 +55,7 @@ private:
     QString m_ipv6Address;
     QString m_status;
     bool m_firstCheckDue = false;
+    bool m_ready = false;
     bool m_errorReported = false;
     bool m_closed = false;
 };

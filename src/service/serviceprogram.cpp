@@ -69,22 +69,20 @@ int runSession(HeadlessService::Run run)
 }
 
 // The window writes every setting back at its close, over what a command wrote meanwhile; the
-// service writes only its run state, and takes the change over on a reload.
+// service writes only its run state, and takes the change over on a reload. Only asked, never
+// claimed: a service starting meanwhile must not be turned away.
 int whileNoWindowRuns(const std::function<int()> &command)
 {
-    SingleInstanceGuard guard(userRuntimeFolder(), Face::Service);
-    if (guard.claim()) {
-        guard.release();
-        return command();
-    }
-    if (guard.firstCopyFace() == Face::Window) {
+    const std::optional<Face> running =
+        SingleInstanceGuard(userRuntimeFolder(), Face::Service).runningFace();
+    if (running == Face::Window) {
         writeLine(LineLevel::Error,
                   QStringLiteral("Das Fensterprogramm läuft und schreibt beim Beenden alle "
                                  "Einstellungen zurück: bitte dort ändern oder es zuvor beenden."));
         return otherFaceRunsExitCode;
     }
     const int status = command();
-    if (status == 0)
+    if (status == 0 && running == Face::Service)
         std::printf("Der laufende Dienst übernimmt es mit: systemctl --user reload quilmip\n");
     return status;
 }
@@ -122,10 +120,13 @@ int runServiceProgram(const QStringList &arguments)
     parser.addOptions({check, set, password, show});
 
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
+        // Qt's own text only where a value is missing.
         const QString error =
-            parser.positionalArguments().isEmpty()
-                ? parser.errorText()
-                : QStringLiteral("Unerwartete Angabe: ") + parser.positionalArguments().join(u' ');
+            !parser.unknownOptionNames().isEmpty()
+                ? QStringLiteral("Unbekannte Angabe: ") + parser.unknownOptionNames().join(u' ')
+            : !parser.positionalArguments().isEmpty()
+                ? QStringLiteral("Unerwartete Angabe: ") + parser.positionalArguments().join(u' ')
+                : parser.errorText();
         std::fprintf(stderr, "quilmipd: %s\nHilfe: quilmipd --help\n", error.toUtf8().constData());
         return commandRefused;
     }
