@@ -13,13 +13,29 @@ int laneIndex(HistoryLane lane)
     return lane == HistoryLane::IPv4 ? 0 : 1;
 }
 
-qint64 overlap(qint64 from, qint64 to, qint64 rangeFrom, qint64 rangeTo)
+// The seconds of [from, to) that gaps of a kind cover, each second once: after the clock was set
+// back, gaps of the log book's later lines lie over earlier ones.
+qint64 secondsCovered(const QList<HistoryGap> &gaps, GapKind kind, qint64 from, qint64 to)
 {
-    return std::max<qint64>(0, std::min(to, rangeTo) - std::max(from, rangeFrom));
+    QList<std::pair<qint64, qint64>> spans;
+    for (const HistoryGap &gap : gaps)
+        if (gap.kind == kind && gap.to >= from && gap.from < to)
+            spans.append({std::max(gap.from, from), std::min(gap.to, to)});
+    std::sort(spans.begin(), spans.end());
+    qint64 covered = 0;
+    qint64 reached = from;
+    for (const auto &[start, end] : spans) {
+        const qint64 begin = std::max(start, reached);
+        if (end > begin) {
+            covered += end - begin;
+            reached = end;
+        }
+    }
+    return covered;
 }
 
 // Cache format; a new one makes old caches unreadable, and they are built again.
-constexpr quint32 stateVersion = 2;
+constexpr quint32 stateVersion = 3;
 
 } // namespace
 
@@ -74,9 +90,7 @@ HistorySummary summarize(const History &history, qint64 from, qint64 to)
             summary.shortest = period;
         any = true;
     }
-    for (const HistoryGap &gap : history.gaps)
-        if (gap.kind == GapKind::NoAddress)
-            summary.secondsWithoutAddress += overlap(gap.from, gap.to, from, to);
+    summary.secondsWithoutAddress = secondsCovered(history.gaps, GapKind::NoAddress, from, to);
     for (const HistoryMark &mark : history.marks) {
         if (mark.at < from || mark.at >= to)
             continue;
@@ -133,14 +147,14 @@ void HistoryBuilder::addLine(QStringView line)
         ++m_closed.skippedLines;
         return;
     }
-    if (m_seenStamp && stamp->seconds < m_closed.last)
+    if (m_seenStamp && stamp->seconds < m_lastStamp)
         clockSetBack();
     const qint64 at = stamp->seconds;
     const QStringView text = line.sliced(stamp->textStart);
 
     if (text == LogPhrase::programStart && m_running) {
         // The run before ended without its closing line: it ended with its last line.
-        programEnded(m_closed.last);
+        programEnded(m_lastStamp);
     }
     if (text == LogPhrase::programEnd) {
         programEnded(at);
@@ -172,8 +186,10 @@ void HistoryBuilder::addLine(QStringView line)
     }
     if (!m_seenStamp || at < m_closed.first)
         m_closed.first = at;
+    if (!m_seenStamp || at > m_closed.last)
+        m_closed.last = at;
     m_seenStamp = true;
-    m_closed.last = at;
+    m_lastStamp = at;
 }
 
 void HistoryBuilder::endPeriod(HistoryLane lane, qint64 at)
@@ -232,7 +248,7 @@ void HistoryBuilder::programEnded(qint64 at)
 // the next line begins anew, as after a start.
 void HistoryBuilder::clockSetBack()
 {
-    const qint64 before = m_closed.last;
+    const qint64 before = m_lastStamp;
     endPeriod(HistoryLane::IPv4, before);
     endPeriod(HistoryLane::IPv6, before);
     if (m_gapOpen && m_gap.from < before)
@@ -244,7 +260,7 @@ void HistoryBuilder::clockSetBack()
 History HistoryBuilder::history() const
 {
     History history = m_closed;
-    const qint64 end = m_closed.last;
+    const qint64 end = m_lastStamp;
     for (HistoryLane lane : {HistoryLane::IPv4, HistoryLane::IPv6}) {
         const OpenPeriod &open = m_periods[laneIndex(lane)];
         if (open.open)
@@ -268,7 +284,7 @@ QByteArray HistoryBuilder::save() const
         << m_closed.last << m_closed.skippedLines;
     for (const OpenPeriod &open : m_periods)
         out << open.address << open.from << open.open << open.lastSeen;
-    out << m_gapOpen << m_gap << m_seenStamp << m_running << m_ipv6SinceIPv4;
+    out << m_gapOpen << m_gap << m_seenStamp << m_lastStamp << m_running << m_ipv6SinceIPv4;
     return state;
 }
 
@@ -284,7 +300,7 @@ bool HistoryBuilder::restore(const QByteArray &state)
         read.m_closed.first >> read.m_closed.last >> read.m_closed.skippedLines;
     for (OpenPeriod &open : read.m_periods)
         in >> open.address >> open.from >> open.open >> open.lastSeen;
-    in >> read.m_gapOpen >> read.m_gap >> read.m_seenStamp >> read.m_running >>
+    in >> read.m_gapOpen >> read.m_gap >> read.m_seenStamp >> read.m_lastStamp >> read.m_running >>
         read.m_ipv6SinceIPv4;
     if (in.status() != QDataStream::Ok || !in.atEnd())
         return false;

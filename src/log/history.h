@@ -55,7 +55,7 @@ struct History
     QList<AddressPeriod> periods; // IPv4 first, each lane in time order
     QList<HistoryGap> gaps;
     QList<HistoryMark> marks;
-    qint64 first = 0; // the earliest readable stamp and the last line's; both 0 without one
+    qint64 first = 0; // the earliest and the latest readable stamp; both 0 without one
     qint64 last = 0;
     // Lines whose stamp could not be read.
     qint64 skippedLines = 0;
@@ -118,6 +118,7 @@ private:
     bool m_gapOpen = false;
     HistoryGap m_gap;
     bool m_seenStamp = false;
+    qint64 m_lastStamp = 0; // the last line's, earlier than last after the clock was set back
     bool m_running = false;
     // An IPv6 line followed the last IPv4 check: the IPv6 watch is still on.
     bool m_ipv6SinceIPv4 = false;
