@@ -26,9 +26,9 @@ struct FoundAddresses
     bool operator==(const FoundAddresses &) const = default;
 };
 
-// The IP check (ActAktualisierenExecute): is the computer online, what is its public address, and
-// does it differ from the one notified last. It writes its lines into the log book, asks the
-// notifier when a notice is due, and tells what it found.
+// The IP check ("jetzt aktualisieren" and every tick): is the computer online, what is its public
+// address, and does it differ from the one notified last. It writes its lines into the log book,
+// asks the notifier when a notice is due, and tells what it found.
 class IpCheck : public QObject
 {
     Q_OBJECT

@@ -84,22 +84,22 @@ public:
     const Settings &settings() const { return m_settings; }
     void setSettings(const Settings &settings);
 
-    // FormShow: opens the database, loads the settings, and a second later the deferred start.
+    // Opens the database, loads the settings, and a second later the deferred start.
     void start();
-    // ActAktualisierenExecute, ActBenachrichtigenExecute, btnlogbuchleerenClick; throw AppError.
+    // A check, a notification and clearing the log book on the user's request; throw AppError.
     void checkNow() { m_ipCheck.execute(m_settings); }
     // The user's own request also ends what a DNS provider asked of the automatic calls.
     void notifyNow();
     void clearLog() { m_logBook.clear(); }
     // The colour write of setcolors. Throws AppError.
     void savePrefColor(int value);
-    // AdvMetroTile12Click: the sender name anew from the database, and the check period.
+    // "Einstellungen speichern": the sender name anew from the database, and the check period.
     void applySettings();
     // The settings file read again and applied, as an edit of the settings page is: the check
     // period, the channels and the lookup; the address state and the colour stay. Throws AppError,
     // keeping the settings, when the file is there but cannot be read.
     void reloadSettings();
-    // FormCloseQuery: stops the checks, saves the settings and the log book.
+    // The program closes: stops the checks, saves the settings and the log book.
     void close();
 
 signals:

@@ -37,7 +37,7 @@ struct Settings
 
     bool minimieren = false;    // Einstellungen/minimieren: CheckBox1
     bool informOnStart = false; // Einstellungen/InformOnStart: CheckBox2
-    qint32 interval = 3;        // Einstellungen/Interval: AdvSpinEdit1, brought into 1..59
+    qint32 interval = 3;        // Einstellungen/Interval: minutes between checks, 1..59
     // Einstellungen/OldIP: the address last notified, which a check compares with; the caption
     // of lblvorherigeIP.
     QString oldIP;
