@@ -23,8 +23,8 @@ enum class NotificationTrigger
 };
 
 // A notification run ("jetzt benachrichtigen", or a check that found a change): declares the
-// current address notified, writes IP.txt, hands it to
-// each enabled channel in turn and saves the log book. With IPv6 watched and an IPv6 address
+// current address notified, writes IP.txt, hands it to each enabled channel in turn and saves
+// the log book. With IPv6 watched and an IPv6 address
 // found, that one is declared notified too and goes into IPv6.txt beside IP.txt.
 class NotificationRun : public QObject, public Notifier
 {
