@@ -356,7 +356,7 @@ void TestService::passwordFromStandardInput()
 
     const IniFile ini(settingsFile(set));
     QCOMPARE(ini.ReadString(key.section(u'/', 0, 0), key.section(u'/', 1), {}), stored);
-    const Settings read = loadSettings(ini);
+    const Settings read = loadSettings(ini).settings;
     const QString readBack = key == u"PS/PPP"         ? read.proxyPassword
                              : key == u"FTP/Password" ? read.ftpPassword
                              : key == u"WEB/Password" ? read.webPassword
@@ -416,7 +416,7 @@ void TestService::singleCheck()
                                             : QStringLiteral(" IP: ")));
     QVERIFY(lines[2].endsWith(QStringLiteral(" Programm wurde beendet")));
     QCOMPARE(QFile::exists(check.programFile(QStringLiteral("IP.txt"))), notified);
-    const Settings saved = loadSettings(IniFile(settingsFile(check)));
+    const RunState saved = loadSettings(IniFile(settingsFile(check))).runState;
     QCOMPARE(saved.oldIP, notified ? QStringLiteral("127.0.0.1") : QString::fromLatin1(oldIp));
 }
 

@@ -84,12 +84,10 @@ AddressState Session::address() const
 
 void Session::setSettings(const Settings &settings)
 {
-    const qint32 prefColor = m_settings.prefColor;
     if (!sameWebCall(m_settings, settings))
         m_webCallHold.release();
     const bool ipv6Changed = m_settings.ipv6 != settings.ipv6;
     m_settings = settings;
-    m_settings.prefColor = prefColor;
     if (ipv6Changed)
         emit addressChanged(address());
 }
@@ -114,7 +112,7 @@ void Session::start()
     // Closed while the error waited for the user: nothing more starts.
     if (m_closed)
         return;
-    Settings loaded = loadSettings(m_settingsIni);
+    StoredSettings loaded = loadSettings(m_settingsIni);
     const QString legacyIni = takeOverLegacyIni(m_filesPath, m_dataPath, loaded);
     // The older file goes only once the settings file holds what it gave.
     if (!legacyIni.isEmpty())
@@ -123,9 +121,10 @@ void Session::start()
             QFile::remove(legacyIni);
         });
     reportErrors([this] { m_notificationRun.restorePending(); });
-    m_settings = loaded;
+    m_settings = loaded.settings;
     m_settingsLoaded = true;
-    m_notificationRun.setNotified({loaded.oldIP, loaded.oldIPv6, loaded.letzteAenderung});
+    const RunState &runState = loaded.runState;
+    m_notificationRun.setNotified({runState.oldIP, runState.oldIPv6, runState.letzteAenderung});
     emit settingsLoaded(loaded);
     if (!m_closed)
         m_timer1.start();
@@ -175,13 +174,12 @@ void Session::reloadSettings()
 {
     // A file that cannot be read would load as the defaults and switch every channel off.
     m_settingsIni.readForUpdate();
-    setSettings(loadSettings(m_settingsIni));
+    setSettings(loadSettings(m_settingsIni).settings);
     applySettings();
 }
 
 void Session::savePrefColor(int value)
 {
-    m_settings.prefColor = value;
     ::savePrefColor(m_settingsIni, value);
 }
 
@@ -200,19 +198,19 @@ void Session::close()
     try {
         // Before the settings were read, saving would put the defaults over them.
         if (m_settingsLoaded) {
-            Settings toSave = m_settings;
+            RunState runState;
             // The addresses last notified, which the next start compares with: a change that
             // not every channel received counts as not notified.
             const NotifiedAddresses &notified = m_notificationRun.notified();
-            toSave.oldIP = unfinished ? unfinished->previous : notified.address;
-            toSave.oldIPv6 = unfinished ? unfinished->previousIpv6 : notified.ipv6;
-            toSave.currentIP = m_ipCheck.found().address;
-            toSave.currentIPv6 = m_ipCheck.found().ipv6;
-            toSave.letzteAenderung = notified.since;
+            runState.oldIP = unfinished ? unfinished->previous : notified.address;
+            runState.oldIPv6 = unfinished ? unfinished->previousIpv6 : notified.ipv6;
+            runState.currentIP = m_ipCheck.found().address;
+            runState.currentIPv6 = m_ipCheck.found().ipv6;
+            runState.letzteAenderung = notified.since;
             if (m_options.saveRunStateOnly)
-                saveRunState(m_settingsIni, toSave);
+                saveRunState(m_settingsIni, runState);
             else
-                saveSettings(m_settingsIni, toSave);
+                saveSettings(m_settingsIni, {m_settings, runState});
         }
     } catch (...) {
         reportDiscardedError("Einstellungen beim Beenden");

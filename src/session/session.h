@@ -79,8 +79,8 @@ public:
     void attachLogView(LogMemo &view) { m_memo.attach(view); }
     void detachLogView() { m_memo.detach(); }
 
-    // The settings as the settings page holds them now; the colour and the address state stay
-    // the session's. A changed setting of the web call ends its hold.
+    // The settings as the settings page holds them now. A changed setting of the web call ends
+    // its hold.
     const Settings &settings() const { return m_settings; }
     void setSettings(const Settings &settings);
 
@@ -103,7 +103,7 @@ public:
     void close();
 
 signals:
-    void settingsLoaded(const Settings &settings);
+    void settingsLoaded(const StoredSettings &stored);
     // Timer1: the deferred start begins.
     void deferredStartBegun();
     void senderNameRead(const QString &name);

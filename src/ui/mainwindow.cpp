@@ -281,10 +281,10 @@ void MainWindow::showEvent(QShowEvent *event)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void MainWindow::showSettings(const Settings &settings)
+void MainWindow::showSettings(const StoredSettings &stored)
 {
-    runShowingErrors(this, [this, &settings] { setcolors(settings.prefColor); });
-    m_settingsPage->load(settings);
+    runShowingErrors(this, [this, &stored] { setcolors(stored.runState.prefColor); });
+    m_settingsPage->load(stored.settings);
 }
 
 void MainWindow::showDeferredStart()

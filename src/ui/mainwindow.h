@@ -14,7 +14,7 @@ class TrayIcon;
 class VersionControl;
 struct AddressState;
 enum class AddressFamily;
-struct Settings;
+struct StoredSettings;
 
 namespace Ui {
 class MainWindow;
@@ -65,7 +65,7 @@ private:
     void styleWidgets();
     void connectSession();
     void FormCreate();
-    void showSettings(const Settings &settings);
+    void showSettings(const StoredSettings &stored);
     void showDeferredStart();
     void showAddress(const AddressState &address);
     void showConnection(bool connected);

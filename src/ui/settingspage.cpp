@@ -15,6 +15,14 @@ SettingsPage::SettingsPage(QWidget *parent)
       m_autostartEntry(autostartEntryPath())
 {
     ui->setupUi(this);
+    // The fields offer what the settings file takes.
+    for (const auto &[field, key] :
+         {std::pair<QSpinBox *, const char *>{ui->AdvSpinEdit1, "Einstellungen/Interval"},
+          {ui->edtEmailPort, "EMAIL/Port"},
+          {ui->edtftpport, "FTP/Port"}}) {
+        const NumberRange range = settingRange(QLatin1String(key));
+        field->setRange(range.low, range.high);
+    }
     followUsualPorts(ui->cbEmailSecurity, ui->edtEmailPort, {25, 587, 465});
     followUsualPorts(ui->cbftpsecurity, ui->edtftpport, {21, 21});
     ui->cbWebInhaltstyp->addItems(webCallContentTypes());
