@@ -104,8 +104,8 @@ void SettingsPage::load(const Settings &settings)
     ui->chkKeyring->setEnabled(true);
     // An empty field there means the keyring's password, not none.
     const QString inKeyring = settings.keyring ? tr("im Schlüsselbund") : QString();
-    for (QLineEdit *password : {ui->edtEmailPassword, ui->edtftppassword, ui->edtProxyPassword,
-                                ui->edtWebPasswort})
+    for (QLineEdit *password :
+         {ui->edtEmailPassword, ui->edtftppassword, ui->edtProxyPassword, ui->edtWebPasswort})
         password->setPlaceholderText(inKeyring);
     // Not a setting: the autostart entry itself says whether it is on.
     ui->chkAutostart->setChecked(isAutostartEnabled(m_autostartEntry));
