@@ -107,6 +107,7 @@ private slots:
     void otherCopyIsNamed();
     void helpAndVersion_data();
     void helpAndVersion();
+    void keyringOutOfReachSaidOnce();
 
 private:
     bool m_online = false;
@@ -516,6 +517,28 @@ void TestService::helpAndVersion()
     QVERIFY2(program.standardOutput().contains(output), qPrintable(program.standardOutput()));
     QVERIFY(!QFile::exists(program.programFile(QStringLiteral("QuilmIP.txt"))));
     QVERIFY(!QFile::exists(settingsFile(program)));
+}
+
+// The passwords chosen into the keyring, and no session bus to reach it: the service says so once
+// at its start and goes on checking.
+void TestService::keyringOutOfReachSaidOnce()
+{
+    RunningService run;
+    QVERIFY(QDir().mkpath(run.service.dataFolder()));
+    writeBytes(run.service.dataFolder() + QStringLiteral("/QuilmIP.INI"),
+               "[Einstellungen]\r\nKeyring=1\r\n");
+    run.service.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                               QStringLiteral("unix:path=/nonexistent/quilmip-bus"));
+    QString why;
+    QVERIFY2(run.start(why), qPrintable(why));
+    const QString said = run.service.standardError();
+    QCOMPARE(said.count(QStringLiteral("Schlüsselbund nicht erreichbar: ")), 1);
+    QVERIFY2(said.contains(QStringLiteral("Die Benachrichtigungen brauchen die Passwörter aus dem "
+                                          "Schlüsselbund des Desktops.")),
+             qPrintable(said));
+    run.service.sendSignal(SIGTERM);
+    QVERIFY(run.service.waitForExit());
+    QCOMPARE(run.service.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestService)

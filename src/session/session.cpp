@@ -50,6 +50,9 @@ Session::Session(QString appPath, QString dataPath, ConnectionState &connection,
     const auto addressChanges = [this] {
         emit addressChanged(address());
     };
+    m_notificationRun.setSecretSource([this](Settings &settings, QString *error) {
+        return readPasswordsInUse(settings, PasswordUser::Run, m_keyring, error);
+    });
     connect(&m_ipCheck, &IpCheck::addressFound, this, [this, addressChanges] {
         addressChanges();
         emit addressFound(address());
@@ -84,10 +87,13 @@ AddressState Session::address() const
 
 void Session::setSettings(const Settings &settings)
 {
+    const bool keyring = m_settings.keyring;
     if (!sameWebCall(m_settings, settings))
         m_webCallHold.release();
     const bool ipv6Changed = m_settings.ipv6 != settings.ipv6;
     m_settings = settings;
+    // Only a confirmed move changes where the passwords live.
+    m_settings.keyring = keyring;
     if (ipv6Changed)
         emit addressChanged(address());
 }
@@ -143,19 +149,65 @@ void Session::deferredStart()
     m_timer2.start();
     if (m_settings.minimieren)
         emit hideRequested();
-    reportErrors([this] { m_ipCheck.execute(m_settings); });
+    reportErrors([this] { m_ipCheck.execute(checkSettings()); });
 }
 
 void Session::periodicCheck()
 {
     emit periodicCheckBegun();
     try {
-        m_ipCheck.execute(m_settings);
+        m_ipCheck.execute(checkSettings());
+    } catch (const AppError &error) {
+        // Only the keyring throws here; the next tick asks it again.
+        emit errorOccurred(error.message());
     } catch (...) {
         // The periodic check shows nothing; the next tick checks again.
         reportDiscardedError("periodische Prüfung");
     }
     QCoreApplication::processEvents();
+}
+
+Settings Session::checkSettings()
+{
+    Settings settings = m_settings;
+    QString problem;
+    if (!readPasswordsInUse(settings, PasswordUser::Check, m_keyring, &problem))
+        throw AppError(problem);
+    return settings;
+}
+
+void Session::chooseKeyring(bool on)
+{
+    if (m_settingsLoaded && on != m_settings.keyring) {
+        // The page may change the settings while the keyring is asked: only the passwords and
+        // their place come back from the move.
+        Settings moving = m_settings;
+        QString problem;
+        const bool moved =
+            on ? movePasswordsIntoKeyring(m_settingsIni, moving, m_keyring, &problem)
+               : movePasswordsOutOfKeyring(m_settingsIni, moving, m_keyring, &problem);
+        if (moved) {
+            m_settings.keyring = moving.keyring;
+            for (const KeyringPassword &password : keyringPasswords())
+                m_settings.*password.password = moving.*password.password;
+        }
+        if (!problem.isEmpty())
+            emit errorOccurred(problem);
+    }
+    emit keyringSettled(m_settings);
+}
+
+void Session::storeTypedPasswords(Settings &toSave)
+{
+    const bool typed = std::any_of(keyringPasswords().begin(), keyringPasswords().end(),
+                                   [&toSave](const KeyringPassword &password) {
+                                       return !(toSave.*password.password).isEmpty();
+                                   });
+    QString problem;
+    // Refused: the save keeps them in the file, scrambled, rather than losing them.
+    if (toSave.keyring && typed &&
+        !movePasswordsIntoKeyring(m_settingsIni, toSave, m_keyring, &problem))
+        emit errorOccurred(problem);
 }
 
 void Session::readSenderName()
@@ -209,8 +261,11 @@ void Session::close()
             runState.letzteAenderung = notified.since;
             if (m_options.saveRunStateOnly)
                 saveRunState(m_settingsIni, runState);
-            else
-                saveSettings(m_settingsIni, {m_settings, runState});
+            else {
+                Settings toSave = m_settings;
+                storeTypedPasswords(toSave);
+                saveSettings(m_settingsIni, {toSave, runState});
+            }
         }
     } catch (...) {
         reportDiscardedError("Einstellungen beim Beenden");

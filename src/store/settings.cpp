@@ -97,6 +97,7 @@ const Key keyTable[] = {
     {"Einstellungen", "LookupV6", &Settings::lookupServicesV6, Form::Words,
      Use::LoadAndSaveWhenChosen},
     {"Einstellungen", "OldIPv6", &RunState::oldIPv6, Form::Plain, Use::LoadAndSaveWhenChosen},
+    {"Einstellungen", "Keyring", &Settings::keyring, Form::Plain, Use::LoadAndSaveWhenChosen},
     {"EMAIL", "active", &Settings::emailActive},
     {"EMAIL", "Name", &Settings::emailName, Form::Plain, Use::LoadOnly},
     {"EMAIL", "Adresse", &Settings::emailAdresse},

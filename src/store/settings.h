@@ -43,6 +43,9 @@ struct Settings
     bool ipv6 = false;   // Einstellungen/IPv6: chkIPv6, the IPv6 address is watched as well
     // Einstellungen/LookupV6: edtLookupServicesV6, as Lookup; missing: the build's IPv6 list.
     QString lookupServicesV6;
+    // Einstellungen/Keyring: chkKeyring, the passwords live in the desktop's keyring and the
+    // file's password keys stay empty (store/keyring.h moves them).
+    bool keyring = false;
 
     bool emailActive = false; // EMAIL/active: CheckBox3
     QString emailName;        // EMAIL/Name: edtemailName; loaded, never saved

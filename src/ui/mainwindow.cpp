@@ -65,6 +65,8 @@ MainWindow::MainWindow(Session &session, QString programFile, QWidget *parent)
     connect(m_settingsPage, &SettingsPage::edited, this,
             [this] { m_session.setSettings(m_settingsPage->settings()); });
     connect(m_settingsPage, &SettingsPage::saveClicked, this, &MainWindow::AdvMetroTile12Click);
+    connect(m_settingsPage, &SettingsPage::keyringChosen, &m_session, &Session::chooseKeyring);
+    connect(&m_session, &Session::keyringSettled, m_settingsPage, &SettingsPage::load);
     connectSession();
     FormCreate();
 }
