@@ -3,9 +3,9 @@
 set -euo pipefail
 
 # libsystemd-dev: the service's readiness (sd_notify); qtkeychain-qt6-dev: the passwords in the
-# desktop's keyring.
+# desktop's keyring; qt6-tools-dev, qt6-l10n-tools: lupdate and lrelease for the translations.
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6sql6-sqlite libcurl4-openssl-dev
-  libssl-dev libgl-dev libsystemd-dev qtkeychain-qt6-dev)
+  libssl-dev libgl-dev libsystemd-dev qtkeychain-qt6-dev qt6-tools-dev qt6-l10n-tools)
 # CPack's DEB generator with dependencies from the binary, and the validators of its files
 # (systemd-analyze for the user unit).
 package_packages=(dpkg-dev file desktop-file-utils appstream systemd)

@@ -53,8 +53,8 @@ void SettingsPage::announceEdits()
     for (QSpinBox *number :
          {static_cast<QSpinBox *>(ui->AdvSpinEdit1), ui->edtEmailPort, ui->edtftpport})
         connect(number, &QSpinBox::textChanged, this, changed);
-    for (QComboBox *choice :
-         {ui->cbEmailSecurity, ui->cbftpsecurity, ui->cbWebVorlage, ui->cbWebInhaltstyp})
+    for (QComboBox *choice : {ui->cbEmailSecurity, ui->cbftpsecurity, ui->cbWebVorlage,
+                              ui->cbWebInhaltstyp, ui->cbSprache})
         connect(choice, &QComboBox::currentIndexChanged, this, changed);
     for (QLineEdit *line :
          {ui->edtemailName, ui->edtEmailAdresse, ui->edtEmailServer, ui->edtEmailUser,
@@ -108,6 +108,7 @@ void SettingsPage::load(const Settings &settings)
                                                 : Settings().webContentType);
     ui->edtWebBenutzer->setText(settings.webUser);
     ui->edtWebPasswort->setText(settings.webPassword);
+    ui->cbSprache->setCurrentIndex(settings.language);
     ui->chkKeyring->setChecked(settings.keyring);
     ui->chkKeyring->setEnabled(true);
     // An empty field there means the keyring's password, not none.
@@ -153,6 +154,7 @@ Settings SettingsPage::settings() const
     settings.proxyPassword = ui->edtProxyPassword->text();
     settings.webActive = ui->chkWebAktiv->isChecked();
     settings.webTemplate = ui->cbWebVorlage->currentIndex();
+    settings.language = ui->cbSprache->currentIndex();
     settings.webUrl = ui->edtWebAdresse->text();
     settings.webBody = ui->edtWebInhalt->toPlainText();
     settings.webContentType = ui->cbWebInhaltstyp->currentText();
