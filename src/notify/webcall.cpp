@@ -2,6 +2,7 @@
 
 #include "monitor/lookupservices.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QUrl>
 #include <algorithm>
@@ -85,7 +86,7 @@ struct DynDnsCode
 {
     const char *word;
     WebCallVerdict::Kind kind;
-    const char16_t *reason;
+    const char *reason;
 };
 
 using Kind = WebCallVerdict::Kind;
@@ -93,16 +94,25 @@ using Kind = WebCallVerdict::Kind;
 // The protocol's refusals, the gravest first. After most of them a client must not call again
 // until its user has changed something; after the last two it may, but not for half an hour.
 const DynDnsCode dynDnsCodes[] = {
-    {"badauth", Kind::NoRetry, u"Benutzername oder Passwort werden nicht angenommen (badauth)."},
+    {"badauth", Kind::NoRetry,
+     QT_TRANSLATE_NOOP("WebCall", "Benutzername oder Passwort werden nicht angenommen (badauth).")},
     {"!donator", Kind::NoRetry,
-     u"Die Funktion steht nur zahlenden Kunden des Anbieters zur Verfügung (!donator)."},
-    {"notfqdn", Kind::NoRetry, u"Der Hostname ist kein vollständiger Domainname (notfqdn)."},
-    {"nohost", Kind::NoRetry, u"Den Hostnamen gibt es in diesem Konto nicht (nohost)."},
-    {"numhost", Kind::NoRetry, u"Zu viele Hostnamen in einer Anfrage (numhost)."},
-    {"abuse", Kind::NoRetry, u"Der Hostname ist wegen Missbrauchs gesperrt (abuse)."},
-    {"badagent", Kind::NoRetry, u"Der Anbieter lehnt dieses Programm ab (badagent)."},
-    {"dnserr", Kind::RetryAfterWait, u"Fehler im DNS-System des Anbieters (dnserr)."},
-    {"911", Kind::RetryAfterWait, u"Störung beim Anbieter (911)."},
+     QT_TRANSLATE_NOOP(
+         "WebCall",
+         "Die Funktion steht nur zahlenden Kunden des Anbieters zur Verfügung (!donator).")},
+    {"notfqdn", Kind::NoRetry,
+     QT_TRANSLATE_NOOP("WebCall", "Der Hostname ist kein vollständiger Domainname (notfqdn).")},
+    {"nohost", Kind::NoRetry,
+     QT_TRANSLATE_NOOP("WebCall", "Den Hostnamen gibt es in diesem Konto nicht (nohost).")},
+    {"numhost", Kind::NoRetry,
+     QT_TRANSLATE_NOOP("WebCall", "Zu viele Hostnamen in einer Anfrage (numhost).")},
+    {"abuse", Kind::NoRetry,
+     QT_TRANSLATE_NOOP("WebCall", "Der Hostname ist wegen Missbrauchs gesperrt (abuse).")},
+    {"badagent", Kind::NoRetry,
+     QT_TRANSLATE_NOOP("WebCall", "Der Anbieter lehnt dieses Programm ab (badagent).")},
+    {"dnserr", Kind::RetryAfterWait,
+     QT_TRANSLATE_NOOP("WebCall", "Fehler im DNS-System des Anbieters (dnserr).")},
+    {"911", Kind::RetryAfterWait, QT_TRANSLATE_NOOP("WebCall", "Störung beim Anbieter (911).")},
 };
 
 // The placeholders that stand for an address. Only the new address is always there: there is no
@@ -234,20 +244,23 @@ WebCallVerdict judgeAnswer(WebCallTemplate choice, long status, const QByteArray
         const QList<QByteArray> words = firstWordOfEachLine(body);
         for (const DynDnsCode &code : dynDnsCodes) {
             if (words.contains(code.word))
-                return {code.kind, QString::fromUtf16(code.reason)};
+                return {code.kind, QCoreApplication::translate("WebCall", code.reason)};
         }
         const auto done = [](const QByteArray &word) {
             return word == "good" || word == "nochg";
         };
         if (success && (words.isEmpty() || !std::all_of(words.begin(), words.end(), done)))
-            return {Kind::Failed, QStringLiteral("Unerwartete Antwort des Servers (weder „good“ "
+            return {Kind::Failed, QCoreApplication::translate(
+                                      "WebCall", "Unerwartete Antwort des Servers (weder „good“ "
                                                  "noch „nochg“).")};
     }
     if (!success)
-        return {Kind::Failed,
-                QStringLiteral("Der Server antwortet mit dem HTTP-Status %1.").arg(status)};
+        return {Kind::Failed, QCoreApplication::translate(
+                                  "WebCall", "Der Server antwortet mit dem HTTP-Status %1.")
+                                  .arg(status)};
     if (choice == WebCallTemplate::DuckDns && firstWord(body) == "KO")
         return {Kind::Failed,
-                QStringLiteral("DuckDNS antwortet mit KO: Domain oder Token stimmen nicht.")};
+                QCoreApplication::translate(
+                    "WebCall", "DuckDNS antwortet mit KO: Domain oder Token stimmen nicht.")};
     return {};
 }

@@ -4,6 +4,7 @@
 #include "core/buildconfig.h"
 #include "net/offthread.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QUrl>
 #include <tuple>
@@ -22,7 +23,8 @@ QString hostOf(const QUrl &url)
 
 AppError failure(const QUrl &url, const QString &reason)
 {
-    return AppError(QStringLiteral("Web-Aufruf an %1: %2").arg(hostOf(url), reason));
+    return AppError(QCoreApplication::translate("WebCallChannel", "Web-Aufruf an %1: %2")
+                        .arg(hostOf(url), reason));
 }
 
 // The settings that make the web call what it is.
@@ -76,8 +78,8 @@ HttpRequest WebCallChannel::request(const QUrl &url, const PlaceholderValues &va
     // redirect names.
     if (BuildConfig::webCallLocalOnly) {
         request.onlyHosts = {QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
-        request.refusedHostText =
-            QStringLiteral("verweigert, dieser Testaufbau ruft nur 127.0.0.1 und ::1 auf.");
+        request.refusedHostText = QCoreApplication::translate(
+            "WebCallChannel", "verweigert, dieser Testaufbau ruft nur 127.0.0.1 und ::1 auf.");
     }
     return request;
 }
@@ -89,16 +91,18 @@ void WebCallChannel::deliver(const Notice &notice)
     const QUrl url(fillPlaceholders(m_url, values, PlaceholderEscape::Url), QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
-        throw AppError(QStringLiteral("Die Adresse des Web-Aufrufs muss mit http:// oder "
-                                      "https:// und einem Hostnamen beginnen."));
+        throw AppError(QCoreApplication::translate(
+            "WebCallChannel", "Die Adresse des Web-Aufrufs muss mit http:// oder "
+                              "https:// und einem Hostnamen beginnen."));
     if (const QString named = placeholderWithoutAddress({m_url, m_body}, values); !named.isEmpty())
-        throw failure(url, QStringLiteral("Der Wert für %1 ist keine IP-Adresse; der Aufruf "
-                                          "unterbleibt.")
+        throw failure(url, QCoreApplication::translate(
+                               "WebCallChannel", "Der Wert für %1 ist keine IP-Adresse; der Aufruf "
+                                                 "unterbleibt.")
                                .arg(named));
     if (notice.requestedByUser)
         m_hold.release();
     else if (const QString held = m_hold.reasonAt(m_call, notice.time); !held.isEmpty())
-        throw failure(url, QStringLiteral("ausgesetzt. ") + held);
+        throw failure(url, QCoreApplication::translate("WebCallChannel", "ausgesetzt. ") + held);
 
     const std::optional<HttpResponse> response =
         runOffUiThread([request = request(url, values)](std::atomic_bool &abort) {

@@ -2,6 +2,7 @@
 
 #include "core/fileio.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
@@ -104,11 +105,14 @@ QString WebCallHold::reasonAt(const QByteArray &call, const QDateTime &now) cons
     if (m_reason.isEmpty() || saltedHash(m_salt, call) != m_callHash)
         return {};
     if (!m_until.isValid())
-        return m_reason + QStringLiteral(" Kein automatischer Aufruf mehr, bis die Einstellungen "
-                                         "des Web-Aufrufs geändert werden oder „jetzt "
-                                         "benachrichtigen“ gewählt wird.");
+        return m_reason +
+               QCoreApplication::translate("WebCallHold",
+                                           " Kein automatischer Aufruf mehr, bis die Einstellungen "
+                                           "des Web-Aufrufs geändert werden oder „jetzt "
+                                           "benachrichtigen“ gewählt wird.");
     if (now < m_until)
-        return m_reason + QStringLiteral(" Nächster automatischer Aufruf frühestens um %1.")
+        return m_reason + QCoreApplication::translate(
+                              "WebCallHold", " Nächster automatischer Aufruf frühestens um %1.")
                               .arg(m_until.toString(QStringLiteral("HH:mm")));
     return {};
 }

@@ -4,6 +4,7 @@
 #include "service/passwordinput.h"
 #include "store/settings.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 
 namespace {
@@ -47,23 +48,30 @@ int setSettings(IniFile &ini, const QStringList &assignments)
     for (const QString &assignment : assignments) {
         const qsizetype equals = assignment.indexOf(u'=');
         if (equals < 0)
-            return refuse(QStringLiteral("--set erwartet ABSCHNITT/Schlüssel=Wert, zum Beispiel "
-                                         "Einstellungen/Interval=5, nicht „%1“.")
-                              .arg(assignment));
+            return refuse(
+                QCoreApplication::translate("SettingsCommands",
+                                            "--set erwartet ABSCHNITT/Schlüssel=Wert, zum Beispiel "
+                                            "Einstellungen/Interval=5, nicht „%1“.")
+                    .arg(assignment));
         const QString name = settingKey(assignment.first(equals));
         if (name.isEmpty())
-            return refuse(QStringLiteral("Eine Einstellung „%1“ gibt es nicht. Es gibt: %2.")
-                              .arg(assignment.first(equals), settingKeys().join(u' ')));
+            return refuse(
+                QCoreApplication::translate("SettingsCommands",
+                                            "Eine Einstellung „%1“ gibt es nicht. Es gibt: %2.")
+                    .arg(assignment.first(equals), settingKeys().join(u' ')));
         if (isPasswordKey(name))
-            return refuse(QStringLiteral("%1 ist ein Passwort: quilmipd --password liest es, "
-                                         "damit es in keiner Befehlszeile steht.")
-                              .arg(name));
+            return refuse(
+                QCoreApplication::translate("SettingsCommands",
+                                            "%1 ist ein Passwort: quilmipd --password liest es, "
+                                            "damit es in keiner Befehlszeile steht.")
+                    .arg(name));
         namesAndTexts.append({name, assignment.sliced(equals + 1)});
     }
     const int status = write(ini, namesAndTexts);
     if (status == 0) {
         for (const auto &[name, text] : namesAndTexts)
-            print(QStringLiteral("Gespeichert: %1=%2").arg(name, text));
+            print(QCoreApplication::translate("SettingsCommands", "Gespeichert: %1=%2")
+                      .arg(name, text));
     }
     return status;
 }
@@ -76,16 +84,19 @@ int setPassword(IniFile &ini, const QString &channel)
             found = &key;
     }
     if (!found)
-        return refuse(QStringLiteral("--password erwartet FTP, EMAIL, WEB oder PROXY, nicht „%1“.")
-                          .arg(channel));
+        return refuse(
+            QCoreApplication::translate(
+                "SettingsCommands", "--password erwartet FTP, EMAIL, WEB oder PROXY, nicht „%1“.")
+                .arg(channel));
     const QString channelName = QLatin1String(found->channel);
-    const std::optional<QString> password =
-        readPassword(QStringLiteral("Passwort für %1: ").arg(channelName));
+    const std::optional<QString> password = readPassword(
+        QCoreApplication::translate("SettingsCommands", "Passwort für %1: ").arg(channelName));
     if (!password || password->isEmpty())
-        return refuse(QStringLiteral("Kein Passwort gelesen; nichts geändert."));
+        return refuse(QCoreApplication::translate("SettingsCommands",
+                                                  "Kein Passwort gelesen; nichts geändert."));
     const int status = write(ini, {{QLatin1String(found->key), *password}});
     if (status == 0)
-        print(QStringLiteral("Passwort für %1 gespeichert (%2).")
+        print(QCoreApplication::translate("SettingsCommands", "Passwort für %1 gespeichert (%2).")
                   .arg(channelName, QLatin1String(found->key)));
     return status;
 }

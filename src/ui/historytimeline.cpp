@@ -1,5 +1,6 @@
 #include "ui/historytimeline.h"
 
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -64,12 +65,14 @@ QString durationText(qint64 seconds)
     const qint64 days = seconds / 86400, hours = seconds % 86400 / 3600,
                  minutes = seconds % 3600 / 60, rest = seconds % 60;
     if (days > 0)
-        return QString("%1 T %2 h").arg(days).arg(hours);
+        return QCoreApplication::translate("HistoryTimeline", "%1 T %2 h").arg(days).arg(hours);
     if (hours > 0)
-        return QString("%1 h %2 min").arg(hours).arg(minutes);
+        return QCoreApplication::translate("HistoryTimeline", "%1 h %2 min")
+            .arg(hours)
+            .arg(minutes);
     if (minutes > 0)
-        return QString("%1 min %2 s").arg(minutes).arg(rest);
-    return QString("%1 s").arg(rest);
+        return QCoreApplication::translate("HistoryTimeline", "%1 min %2 s").arg(minutes).arg(rest);
+    return QCoreApplication::translate("HistoryTimeline", "%1 s").arg(rest);
 }
 
 QString stampText(qint64 seconds)
@@ -307,16 +310,18 @@ QString HistoryTimeline::toolTipAt(QPoint pos) const
                                ((period.from <= at && at <= period.to) ||
                                 (xOf(period.from) <= pos.x() && pos.x() <= xOf(period.to) + 1));
             if (under)
-                return QString("%1\n%2 – %3\n%4")
+                return QCoreApplication::translate("HistoryTimeline", "%1\n%2 – %3\n%4")
                     .arg(period.address, stampText(period.from), stampText(period.to),
                          durationText(period.seconds()));
         }
         for (const HistoryGap &gap : m_history.gaps) {
             if (gap.from <= at && at <= gap.to &&
                 (lane == HistoryLane::IPv4 || gap.kind == GapKind::NotRunning))
-                return QString("%1\n%2 – %3\n%4")
-                    .arg(gap.kind == GapKind::NoAddress ? QStringLiteral("ohne Adresse")
-                                                        : QStringLiteral("Programm nicht aktiv"),
+                return QCoreApplication::translate("HistoryTimeline", "%1\n%2 – %3\n%4")
+                    .arg(gap.kind == GapKind::NoAddress
+                             ? QCoreApplication::translate("HistoryTimeline", "ohne Adresse")
+                             : QCoreApplication::translate("HistoryTimeline",
+                                                           "Programm nicht aktiv"),
                          stampText(gap.from), stampText(gap.to), durationText(gap.to - gap.from));
         }
     }

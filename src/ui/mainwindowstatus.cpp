@@ -21,15 +21,15 @@ void MainWindow::showAddress(const AddressState &address)
 
 void MainWindow::showConnection(bool connected)
 {
-    ui->lblinternetverbindung->setText(connected ? QStringLiteral("Internetverbindung vorhanden")
-                                                 : QStringLiteral("keine Internetverbindung"));
+    ui->lblinternetverbindung->setText(connected ? tr("Internetverbindung vorhanden")
+                                                 : tr("keine Internetverbindung"));
 }
 
 // A check looked the address up: the tray names it, and without one the user sees why, e.g. on
 // a machine without Internet.
 void MainWindow::showAddressFound(const AddressState &address)
 {
-    QString trayTip = QStringLiteral("QuilmIP --- Ihre IP: ") + address.current;
+    QString trayTip = tr("QuilmIP --- Ihre IP: ") + address.current;
     if (address.ipv6)
         trayTip += QStringLiteral("\nIPv6: ") + address.currentIpv6;
     m_trayTip = trayTip.left(trayTipMaxLength);
@@ -37,11 +37,11 @@ void MainWindow::showAddressFound(const AddressState &address)
         m_tray->setTip(m_trayTip);
 
     if (!address.source.isEmpty()) {
-        ui->lblIPAdresse->setToolTip(QStringLiteral("IP-Adresse ermittelt über ") +
+        ui->lblIPAdresse->setToolTip(tr("IP-Adresse ermittelt über ") +
                                      pageForDisplay(address.source));
         return;
     }
-    QString tip = QStringLiteral("Kein Dienst hat eine IP-Adresse geliefert");
+    QString tip = tr("Kein Dienst hat eine IP-Adresse geliefert");
     if (!address.failure.isEmpty())
         tip += QStringLiteral("\nZuletzt: ") + address.failure;
     ui->lblIPAdresse->setToolTip(tip);
@@ -54,21 +54,21 @@ void MainWindow::showAddressNotice(const QString &address, const QString &previo
         family == AddressFamily::IPv6 ? QStringLiteral("IPv6") : QStringLiteral("IP");
     // Without a tray (headless) nothing shows.
     if (m_tray)
-        m_tray->showNotice(QStringLiteral("Neue %1-Adresse: ").arg(name) + address,
-                           QStringLiteral("vorherige bekannte %1: ").arg(name) + previous);
+        m_tray->showNotice(tr("Neue %1-Adresse: ").arg(name) + address,
+                           tr("vorherige bekannte %1: ").arg(name) + previous);
 }
 
 // The tile is disabled (its busy colour) and says what is going on while the work runs.
 void MainWindow::setNotificationRunning(bool running)
 {
     ActBenachrichtigen->setEnabled(!running);
-    ui->AdvMetroTile6->setText(running ? QStringLiteral("Benachrichtigung läuft …")
-                                       : QStringLiteral("jetzt benachrichtigen"));
+    ui->AdvMetroTile6->setText(running ? tr("Benachrichtigung läuft …")
+                                       : tr("jetzt benachrichtigen"));
 }
 
 void MainWindow::setCheckRunning(bool running)
 {
     ActAktualisieren->setEnabled(!running);
-    ui->AdvMetroTile5->setText(running ? QStringLiteral("IP-Adresse wird geprüft …")
-                                       : QStringLiteral("jetzt aktualisieren"));
+    ui->AdvMetroTile5->setText(running ? tr("IP-Adresse wird geprüft …")
+                                       : tr("jetzt aktualisieren"));
 }

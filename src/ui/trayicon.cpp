@@ -20,7 +20,7 @@ TrayIcon::TrayIcon(QMainWindow &window)
     } items[] = {
         {"ein1", QStringLiteral("einblenden"), &TrayIcon::showRequested},
         {"ausblenden1", QStringLiteral("ausblenden"), &TrayIcon::hideRequested},
-        {"Beenden1", QStringLiteral("Beenden"), &TrayIcon::closeRequested},
+        {"Beenden1", tr("Beenden"), &TrayIcon::closeRequested},
     };
     for (const auto &item : items) {
         QAction *action = m_menu->addAction(item.caption);
