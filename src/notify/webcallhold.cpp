@@ -55,8 +55,10 @@ QByteArray readSmallFile(const QString &path)
 void reportUnwritten(const QString &path, int errnum)
 {
     // Only the next start is affected: it may call once more, or hold a call the user freed.
-    qWarning().noquote() << QStringLiteral("QuilmIP: Die Sperre des Web-Aufrufs in %1 lässt sich "
-                                           "nicht ändern: %2")
+    qWarning().noquote() << QCoreApplication::translate(
+                                "WebCallHold",
+                                "QuilmIP: Die Sperre des Web-Aufrufs in %1 lässt sich "
+                                "nicht ändern: %2")
                                 .arg(path, systemErrorText(errnum));
 }
 

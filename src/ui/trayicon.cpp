@@ -18,8 +18,8 @@ TrayIcon::TrayIcon(QMainWindow &window)
         QString caption;
         void (TrayIcon::*signal)();
     } items[] = {
-        {"ein1", QStringLiteral("einblenden"), &TrayIcon::showRequested},
-        {"ausblenden1", QStringLiteral("ausblenden"), &TrayIcon::hideRequested},
+        {"ein1", tr("einblenden"), &TrayIcon::showRequested},
+        {"ausblenden1", tr("ausblenden"), &TrayIcon::hideRequested},
         {"Beenden1", tr("Beenden"), &TrayIcon::closeRequested},
     };
     for (const auto &item : items) {
