@@ -48,7 +48,7 @@ GERMAN_WORDS = {
     "keine", "und", "oder", "mit", "bei", "für", "von", "zum", "zur", "ein", "eine", "Datei",
     "Fehler", "bitte", "Sie", "Ihre", "Ihr", "jetzt", "gefunden", "Verbindung", "Einstellung",
     "Einstellungen", "Programm", "Adresse", "läuft", "Passwort", "Benutzer", "Hinweis",
-    "einblenden", "ausblenden", "beenden", "speichern", "abbrechen", "Neustart", "Verlauf",
+    "vom", "Zuletzt", "einblenden", "ausblenden", "beenden", "speichern", "abbrechen", "Neustart", "Verlauf",
 }
 GERMAN_LETTERS = re.compile("[äöüÄÖÜß„“]")
 LITERAL = re.compile(r'(?:u8|u|U|L)?"((?:[^"\\\n]|\\.)*)"')

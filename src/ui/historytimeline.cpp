@@ -45,10 +45,14 @@ QString tickLabel(qint64 seconds, qint64 step)
 {
     const QDateTime at = LogStampReader::toDateTime(seconds);
     if (step < 86400)
-        return at.toString(step < 3600 ? u"HH:mm" : u"dd.MM. HH:mm");
+        return at.toString(step < 3600
+                               ? QStringLiteral("HH:mm")
+                               : QCoreApplication::translate("HistoryTimeline", "dd.MM. HH:mm"));
     if (step < 30 * 86400)
-        return at.toString(u"dd.MM.");
-    return at.toString(step < 365 * 86400 ? u"MM.yyyy" : u"yyyy");
+        return at.toString(QCoreApplication::translate("HistoryTimeline", "dd.MM."));
+    return at.toString(step < 365 * 86400
+                           ? QCoreApplication::translate("HistoryTimeline", "MM.yyyy")
+                           : QStringLiteral("yyyy"));
 }
 
 // A tooltip shows text that begins like a tag as markup. An address from a web page or a
@@ -77,7 +81,8 @@ QString durationText(qint64 seconds)
 
 QString stampText(qint64 seconds)
 {
-    return LogStampReader::toDateTime(seconds).toString(u"dd.MM.yyyy HH:mm:ss");
+    return LogStampReader::toDateTime(seconds).toString(
+        QCoreApplication::translate("HistoryTimeline", "dd.MM.yyyy HH:mm:ss"));
 }
 
 HistoryTimeline::HistoryTimeline(QWidget *parent) : QWidget(parent)

@@ -43,7 +43,7 @@ void MainWindow::showAddressFound(const AddressState &address)
     }
     QString tip = tr("Kein Dienst hat eine IP-Adresse geliefert");
     if (!address.failure.isEmpty())
-        tip += QStringLiteral("\nZuletzt: ") + address.failure;
+        tip += tr("\nZuletzt: ") + address.failure;
     ui->lblIPAdresse->setToolTip(tip);
 }
 

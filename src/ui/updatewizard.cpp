@@ -1,5 +1,6 @@
 #include "ui/updatewizard.h"
 
+#include "core/uilanguage.h"
 #include "update/updatechecker.h"
 #include "update/updateinstall.h"
 #include "update/updateinstaller.h"
@@ -170,8 +171,10 @@ QLabel *wrappingLabel(const QString &text = {})
 
 QString megabytes(qint64 bytes)
 {
-    return QLocale(QLocale::German).toString(double(bytes) / (1024 * 1024), 'f', 1) +
-           QStringLiteral(" MB");
+    // The German window has always shown a decimal comma here; another takes the locale's.
+    const QLocale locale =
+        activeUiLanguage() == UiLanguage::German ? QLocale(QLocale::German) : QLocale();
+    return locale.toString(double(bytes) / (1024 * 1024), 'f', 1) + QStringLiteral(" MB");
 }
 } // namespace
 
@@ -428,11 +431,10 @@ void UpdateWizard::showCheckResult(const UpdateCheckResult &result)
         text = noFilesFoundText() + QStringLiteral(" (%1).").arg(currentPlatform());
         break;
     case UpdateStatus::Available: {
-        text =
-            newVersionFoundText() + QStringLiteral("\n\n") + newVersionAvailText() +
-            QStringLiteral("\n%1: %2\n%3: %4 vom %5")
-                .arg(currentVersionText(), runningVersion(), newVersionText(), result.info.version,
-                     result.info.date.toString(QStringLiteral("dd.MM.yyyy")));
+        text = newVersionFoundText() + QStringLiteral("\n\n") + newVersionAvailText() +
+               tr("\n%1: %2\n%3: %4 vom %5")
+                   .arg(currentVersionText(), runningVersion(), newVersionText(),
+                        result.info.version, result.info.date.toString(tr("dd.MM.yyyy")));
         // Said before anything is fetched: an installed program is the package manager's.
         const QString folderProblem = programFolderProblem(m_programFile);
         if (folderProblem.isEmpty())
