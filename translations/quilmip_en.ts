@@ -287,6 +287,22 @@
         <source>Programm nicht aktiv</source>
         <translation>program not running</translation>
     </message>
+    <message>
+        <source>dd.MM. HH:mm</source>
+        <translation>MM-dd HH:mm</translation>
+    </message>
+    <message>
+        <source>dd.MM.</source>
+        <translation>MM-dd</translation>
+    </message>
+    <message>
+        <source>MM.yyyy</source>
+        <translation>yyyy-MM</translation>
+    </message>
+    <message>
+        <source>dd.MM.yyyy HH:mm:ss</source>
+        <translation>yyyy-MM-dd HH:mm:ss</translation>
+    </message>
 </context>
 <context>
     <name>HttpGet</name>
@@ -662,6 +678,12 @@
     <message>
         <source>IP-Adresse wird geprüft …</source>
         <translation>Checking the IP address…</translation>
+    </message>
+    <message>
+        <source>
+Zuletzt: </source>
+        <translation>
+Last: </translation>
     </message>
 </context>
 <context>
@@ -1596,6 +1618,18 @@
     <message>
         <source>Update</source>
         <translation>Update</translation>
+    </message>
+    <message>
+        <source>
+%1: %2
+%3: %4 vom %5</source>
+        <translation>
+%1: %2
+%3: %4 of %5</translation>
+    </message>
+    <message>
+        <source>dd.MM.yyyy</source>
+        <translation>yyyy-MM-dd</translation>
     </message>
 </context>
 <context>
