@@ -31,6 +31,13 @@
     </message>
 </context>
 <context>
+    <name>ErrorDisplay</name>
+    <message>
+        <source>Fehler: </source>
+        <translation>Error: </translation>
+    </message>
+</context>
+<context>
     <name>FileIo</name>
     <message>
         <source>Keine reguläre Datei</source>
