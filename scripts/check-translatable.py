@@ -40,6 +40,7 @@ FILE_FORMATS = {
     "ui/historypage.cpp": None,  # the span buttons' object names
     "ui/mainwindow.cpp": None,  # the actions' object names
     "ui/settingspage.cpp": None,  # settings keys
+    "ui/weblinks.cpp": ["/Produkte/spezialloesungen/QuilmIP.html"],  # the maker's page
     "ui/trayicon.cpp": ["ein1", "ausblenden1", "Beenden1"],  # the menu's object names
 }
 
@@ -83,9 +84,15 @@ def literals(path):
         yield text.count("\n", 0, start) + 1, joined
 
 
+# Endings no English word of that length has.
+GERMAN_ENDINGS = re.compile(r"(?:ung|ungen|keit|lich|isch|igt|chsel)$")
+
+
 def reads_german(text):
+    words = re.findall(r"[A-Za-zäöüß]+", text)
     return bool(GERMAN_LETTERS.search(text)) or any(
-        word in GERMAN_WORDS for word in re.findall(r"[A-Za-zäöüß]+", text))
+        word in GERMAN_WORDS or (len(word) >= 6 and GERMAN_ENDINGS.search(word))
+        for word in words)
 
 
 def translatable(lupdate, source_dir):

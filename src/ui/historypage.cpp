@@ -238,7 +238,7 @@ QString HistoryPage::summaryText() const
                                            "Das Logbuch enthält noch keine Zeile mit Zeitstempel.");
     const HistorySummary s = summarize(history, m_timeline->rangeFrom(), m_timeline->rangeTo());
     QStringList parts;
-    parts << QString("Adresswechsel: %1").arg(s.changes);
+    parts << QCoreApplication::translate("HistoryPage", "Adresswechsel: %1").arg(s.changes);
     if (!s.longest.address.isEmpty()) {
         parts << QCoreApplication::translate("HistoryPage", "längste Adresse: %1 (%2)")
                      .arg(s.longest.address, durationText(s.longest.seconds()));
@@ -247,7 +247,8 @@ QString HistoryPage::summaryText() const
     }
     parts << QCoreApplication::translate("HistoryPage", "ohne Adresse: %1")
                  .arg(durationText(s.secondsWithoutAddress));
-    parts << QString("Benachrichtigungen: %1 erledigt, %2 fehlgeschlagen")
+    parts << QCoreApplication::translate("HistoryPage",
+                                         "Benachrichtigungen: %1 erledigt, %2 fehlgeschlagen")
                  .arg(s.notificationsDone)
                  .arg(s.notificationsFailed);
     if (history.skippedLines > 0)
