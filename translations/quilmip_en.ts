@@ -252,6 +252,14 @@
         <source>%1 Zeilen ohne lesbaren Zeitstempel übersprungen</source>
         <translation>%1 lines without a readable time stamp skipped</translation>
     </message>
+    <message>
+        <source>Adresswechsel: %1</source>
+        <translation>address changes: %1</translation>
+    </message>
+    <message>
+        <source>Benachrichtigungen: %1 erledigt, %2 fehlgeschlagen</source>
+        <translation>notifications: %1 done, %2 failed</translation>
+    </message>
 </context>
 <context>
     <name>HistoryReader</name>
