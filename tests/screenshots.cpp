@@ -132,10 +132,10 @@ int main(int argc, char *argv[])
             return 1;
     }
     if (english) {
-        return showHistory(session, window) &&
-                       window.grab().save(output.filePath(QStringLiteral("history-en.png")))
-                   ? 0
-                   : 1;
+        if (!showHistory(session, window))
+            return 1;
+        QTest::qWait(200);
+        return window.grab().save(output.filePath(QStringLiteral("history-en.png"))) ? 0 : 1;
     }
 
     // The web call's group as a user begins to fill it in: a template chosen, the password hidden.
