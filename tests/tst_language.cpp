@@ -35,13 +35,13 @@ QSet<QString> germanSources()
     QSet<QString> sources;
     QXmlStreamReader xml(&file);
     QString source;
-    while (xml.readNextStartElement() || !xml.atEnd()) {
-        if (!xml.isStartElement())
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == u"source") {
             source = xml.readElementText();
         } else if (xml.name() == u"translation") {
-            const bool unfinished = xml.attributes().value(u"type") == u"unfinished";
+            const bool unfinished = xml.attributes().value(QLatin1String("type")) == u"unfinished";
             const QString translation = xml.readElementText();
             if (unfinished || translation.isEmpty() || translation != source)
                 sources.insert(source);

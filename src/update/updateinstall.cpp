@@ -32,7 +32,7 @@ QString folderOf(const QString &file)
 struct ProgramTarget
 {
     QString file;
-    QString error; // German, with nothingInstalled(); empty when file is found
+    QString error; // with nothingInstalled(); empty when file is found
 };
 
 ProgramTarget programTarget(const QString &programFile)
