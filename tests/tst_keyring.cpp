@@ -1,6 +1,7 @@
 // The passwords in a real desktop keyring: a gnome-keyring-daemon of the test's own D-Bus session
 // (with-keyring.sh), looked at through secret-tool.
 #include "support/keyringfixture.h"
+#include "support/programrun.h"
 #include "support/skiporfail.h"
 
 #include <QProcess>
@@ -79,6 +80,7 @@ private slots:
     void initTestCase();
     void movesPasswordsInAndOut();
     void runTakesPasswordsFromKeyring();
+    void passwordCommandGoesIntoKeyring();
     void lockedKeyringLosesNothing();
 };
 
@@ -143,6 +145,28 @@ void TestKeyring::runTakesPasswordsFromKeyring()
 
     f.session->chooseKeyring(false);
     QCOMPARE(storedEntries(), QStringList());
+}
+
+// quilmipd --password with the passwords in the keyring: the new one goes there, and the file's
+// older one, which would be used before it, is emptied.
+void TestKeyring::passwordCommandGoesIntoKeyring()
+{
+    ProgramRun command;
+    command.useService();
+    QVERIFY(QDir().mkpath(command.dataFolder()));
+    const QString settingsFile = settingsIniPath(command.dataFolder() + u'/');
+    writeBytes(settingsFile, "[Einstellungen]\r\nKeyring=1\r\n[WEB]\r\nPassword=R4rHV+\r\n");
+    QVERIFY(command.start({QStringLiteral("--password"), QStringLiteral("WEB")}));
+    command.closeStandardInput(KeyringFixture::webPassword().toUtf8() + "\n");
+    QVERIFY(command.waitForExit());
+    QCOMPARE(command.exitCode(), 0);
+    QCOMPARE(storedEntries(),
+             QStringList(QStringLiteral("QuilmIP|WEB/Password|") + KeyringFixture::webPassword()));
+    QCOMPARE(loadSettings(IniFile(settingsFile)).settings.webPassword, QString());
+    QVERIFY(!command.standardOutput().contains(KeyringFixture::webPassword()));
+
+    QString problem;
+    QVERIFY2(Keyring().remove(QStringLiteral("WEB/Password"), &problem), qPrintable(problem));
 }
 
 // Locked, with no person to unlock it: the move and the run fail naming the keyring, and every
