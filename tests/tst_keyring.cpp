@@ -51,14 +51,6 @@ QStringList fixtureEntries()
     return entries;
 }
 
-QStringList passwordsOf(const Settings &settings)
-{
-    QStringList passwords;
-    for (const KeyringPassword &password : keyringPasswords())
-        passwords << settings.*password.password;
-    return passwords;
-}
-
 // The collection the daemon made at its unlock, locked again; unlocking it would need a person.
 bool lockKeyring()
 {
@@ -108,12 +100,12 @@ void TestKeyring::movesPasswordsInAndOut()
     QCOMPARE(storedEntries(), fixtureEntries());
     const QByteArray inKeyring = readBytes(f.settingsFile());
     QVERIFY(inKeyring.contains("Keyring=1"));
-    QCOMPARE(passwordsOf(f.fileSettings()), QStringList(4, QString()));
+    QCOMPARE(KeyringFixture::passwordsOf(f.fileSettings()), QStringList(4, QString()));
     for (const QString &password : KeyringFixture::passwords())
         QVERIFY(!inKeyring.contains(password.toUtf8()));
     // The close's save keeps them out of the file.
     f.session->close();
-    QCOMPARE(passwordsOf(f.fileSettings()), QStringList(4, QString()));
+    QCOMPARE(KeyringFixture::passwordsOf(f.fileSettings()), QStringList(4, QString()));
 
     f.start();
     f.session->chooseKeyring(false);
@@ -121,9 +113,9 @@ void TestKeyring::movesPasswordsInAndOut()
     QCOMPARE(storedEntries(), QStringList());
     const Settings back = f.fileSettings();
     QVERIFY(!back.keyring);
-    QCOMPARE(passwordsOf(back), KeyringFixture::passwords());
+    QCOMPARE(KeyringFixture::passwordsOf(back), KeyringFixture::passwords());
     QVERIFY(!readBytes(f.settingsFile()).contains(KeyringFixture::webPassword().toUtf8()));
-    QCOMPARE(passwordsOf(f.session->settings()), KeyringFixture::passwords());
+    QCOMPARE(KeyringFixture::passwordsOf(f.session->settings()), KeyringFixture::passwords());
 }
 
 // The web call's provider sees the password that only the keyring holds.
@@ -178,14 +170,8 @@ void TestKeyring::lockedKeyringLosesNothing()
     const QByteArray before = readBytes(f.settingsFile());
     QVERIFY(lockKeyring());
     f.start();
-
-    f.session->chooseKeyring(true);
-    QCOMPARE(f.errors.size(), 1);
-    QVERIFY2(f.errors.constFirst().startsWith(QStringLiteral("Schlüsselbund nicht erreichbar: ")),
-             qPrintable(f.errors.constFirst()));
-    QCOMPARE(readBytes(f.settingsFile()), before);
-    QVERIFY(!f.session->settings().keyring);
-    QCOMPARE(passwordsOf(f.session->settings()), KeyringFixture::passwords());
+    const QString differs = f.refusedMove(before);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 QTEST_GUILESS_MAIN(TestKeyring)
