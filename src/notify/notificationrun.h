@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class AppError;
 class LogBook;
 
 // Who asked for a run: a check (a change, the notice at start, a retry) or the user.
@@ -95,6 +96,7 @@ private:
     void runOnce(const Request &request, NotificationTrigger trigger);
     void deliver(const Request &request, NotificationTrigger trigger);
     void writeAddressFile(const QString &path, const QString &address) const;
+    void logFailure(const AppError &error);
     void keepPending();
     void finish();
     void runQueued();

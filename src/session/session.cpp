@@ -85,8 +85,7 @@ AddressState Session::address() const
 void Session::setSettings(const Settings &settings)
 {
     const qint32 prefColor = m_settings.prefColor;
-    if (!sameWebCall(m_settings, settings))
-        m_webCallHold.release();
+    m_webCallHold.keepOnly(webCallKeys(settings));
     const bool ipv6Changed = m_settings.ipv6 != settings.ipv6;
     m_settings = settings;
     m_settings.prefColor = prefColor;

@@ -120,8 +120,17 @@ const Key keyTable[] = {
     {"PS", "User", &Settings::proxyUser},
     {"PS", "PPP", &Settings::proxyPassword, Form::PlainPassword},
     {"WEB", "active", &Settings::webActive},
-    {"WEB", "Template", &Settings::webTemplate, Form::Plain, Use::LoadAndSave, {0, 4}},
+    {"WEB",
+     "Template",
+     &Settings::webTemplate,
+     Form::Plain,
+     Use::LoadAndSave,
+     {0, webCallTemplateCount - 1}},
     {"WEB", "URL", &Settings::webUrl, Form::Plain, Use::LoadAndSave, {}, uncut},
+    // The single call of older versions keeps its file as it was.
+    {"WEB", "Name", &Settings::webName, Form::Plain, Use::LoadAndSaveWhenChosen},
+    {"WEB", "Method", &Settings::webMethod, Form::Plain, Use::LoadAndSaveWhenChosen},
+    {"WEB", "Headers", &Settings::webHeaders, Form::Lines, Use::LoadAndSaveWhenChosen, {}, uncut},
     {"WEB", "Body", &Settings::webBody, Form::Lines, Use::LoadAndSave, {}, uncut},
     {"WEB", "ContentType", &Settings::webContentType},
     {"WEB", "User", &Settings::webUser},
@@ -448,6 +457,16 @@ QString prepareDataPath(const QString &appPath, QString &problem)
     return dataPath;
 }
 
+QString linesAsStored(const QString &text)
+{
+    return escapeLineBreaks(text);
+}
+
+QString linesFromStored(const QString &stored)
+{
+    return unescapeLineBreaks(stored);
+}
+
 QStringList lookupServiceList(const QString &fieldText)
 {
     // Not a regular expression: the service would map PCRE's code and JIT for this one split.
@@ -474,6 +493,7 @@ Settings loadSettings(const IniFile &ini)
     Settings settings;
     settings.prefColor = file.ReadInteger(colourSection, colourKey, settings.prefColor);
     readKeys(file, settings, true);
+    settings.furtherWebCalls = readFurtherWebCalls(file);
     return settings;
 }
 
@@ -491,7 +511,9 @@ void saveKeys(IniFile &ini, const Settings &settings, Keys which)
     if (toWrite.currentIPv6.isEmpty())
         toWrite.currentIPv6 = toWrite.oldIPv6;
     IniDocument file = ini.readForUpdate();
-    const QStringList refused = writeKeys(file, toWrite, which);
+    QStringList refused = writeKeys(file, toWrite, which);
+    if (which == Keys::All)
+        refused << writeFurtherWebCalls(file, toWrite.furtherWebCalls);
     ini.write(file);
     if (!refused.isEmpty())
         throw AppError(refused.join(u'\n'));
