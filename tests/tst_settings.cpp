@@ -404,7 +404,7 @@ void TestSettings::readsHandEditedFile_data()
         {"negative port", "[EMAIL]\r\nPort=-587\r\n[FTP]\r\nPort=-21\r\n"},
         {"port as a name", "[EMAIL]\r\nPort=smtp\r\n[FTP]\r\nPort=ftp\r\n"},
         {"empty security", "[EMAIL]\r\nSecurity=\r\n[FTP]\r\nSecurity= \r\n"},
-        {"template beyond the choices", "[WEB]\r\nTemplate=5\r\n"},
+        {"template beyond the choices", "[WEB]\r\nTemplate=12\r\n"},
         {"negative template", "[WEB]\r\nTemplate=-1\r\n"},
     };
     for (const auto &[name, lines] : outOfRange)
