@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "core/discardederror.h"
 #include "core/fileio.h"
+#include "core/oneline.h"
 #include "log/logphrases.h"
 #include "monitor/checkinterval.h"
 #include "monitor/connectionstate.h"
@@ -98,6 +99,38 @@ void Session::notifyNow()
     m_webCallHold.release();
     m_notificationRun.execute(m_settings, m_ipCheck.found().address, m_ipCheck.found().ipv6, {},
                               NotificationTrigger::User);
+}
+
+WebCallTestAnswer Session::testWebCall(const WebCallSettings &call, qsizetype position)
+{
+    const FoundAddresses &found = m_ipCheck.found();
+    const NotifiedAddresses &notified = m_notificationRun.notified();
+    Notice notice;
+    notice.address = found.address;
+    notice.previousAddress = notified.address;
+    notice.time = m_clock.now();
+    notice.requestedByUser = true;
+    if (m_settings.ipv6) {
+        notice.ipv6Address = found.ipv6;
+        notice.previousIpv6Address = notified.ipv6;
+    }
+    WebCallChannel channel(call, position,
+                           {m_settings.proxyServer, m_settings.proxyUser, m_settings.proxyPassword},
+                           m_webCallHold);
+    const QString named = channel.label().isEmpty() ? QString() : u' ' + channel.label();
+    WebCallTestAnswer answer;
+    try {
+        answer = channel.test(notice);
+    } catch (const AppError &error) {
+        answer.verdict = {WebCallVerdict::Kind::Failed, error.message()};
+    }
+    if (answer.verdict.kind == WebCallVerdict::Kind::Done)
+        m_logBook.append(LogPhrase::webCallTest.toString() + named +
+                         LogPhrase::testDone.toString() + QString::number(answer.status));
+    else
+        m_logBook.append(LogPhrase::webCallTest.toString() + named +
+                         LogPhrase::testFailed.toString() + asOneLine(answer.verdict.reason));
+    return answer;
 }
 
 void Session::showAddressNotice(AddressFamily family, const QString &address, const QString &before)
