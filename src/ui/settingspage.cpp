@@ -32,6 +32,10 @@ SettingsPage::SettingsPage(QWidget *parent)
     followUsualPorts(ui->cbftpsecurity, ui->edtftpport, {21, 21});
     ui->cbWebInhaltstyp->addItems(webCallContentTypes());
     ui->cbWebInhaltstyp->setCurrentText(Settings().webContentType);
+    // The row of list buttons must not squeeze a caption.
+    for (QPushButton *button :
+         {ui->btnWebNeu, ui->btnWebEntfernen, ui->btnWebHoch, ui->btnWebRunter, ui->btnWebTesten})
+        fitTileToCaption(*button);
     ui->cbWebMethode->addItem(tr("automatisch"), QString());
     for (const QString &method : webCallMethods())
         ui->cbWebMethode->addItem(method, method);
@@ -180,8 +184,11 @@ void SettingsPage::setAccent(const QColor &accent)
 
 void SettingsPage::styleTiles(const QColor &highlight)
 {
-    ui->AdvMetroTile12->setStyleSheet(tileStyleSheet(highlight, highlight));
-    fitTileToCaption(*ui->AdvMetroTile12);
+    for (QPushButton *tile : {ui->AdvMetroTile12, ui->btnWebNeu, ui->btnWebEntfernen,
+                              ui->btnWebHoch, ui->btnWebRunter, ui->btnWebTesten}) {
+        tile->setStyleSheet(tileStyleSheet(highlight, highlight));
+        fitTileToCaption(*tile);
+    }
 }
 
 WebCallSettings SettingsPage::shownWebCall() const
