@@ -56,6 +56,8 @@ SettingsPage::SettingsPage(QWidget *parent)
             &SettingsPage::cbWebVorlageChange);
     connect(ui->chkAutostart, &QCheckBox::clicked, this, &SettingsPage::chkAutostartClick);
     connect(ui->AdvMetroTile12, &QPushButton::clicked, this, &SettingsPage::saveClicked);
+    // A page asked before the settings are loaded shows the one call a missing file gives.
+    listWebCalls({WebCallSettings()}, 0);
     announceEdits();
 }
 
