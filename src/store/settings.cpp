@@ -122,8 +122,17 @@ const Key keyTable[] = {
     {"PS", "User", &Settings::proxyUser},
     {"PS", "PPP", &Settings::proxyPassword, Form::PlainPassword},
     {"WEB", "active", &Settings::webActive},
-    {"WEB", "Template", &Settings::webTemplate, Form::Plain, Use::LoadAndSave, {0, 4}},
+    {"WEB",
+     "Template",
+     &Settings::webTemplate,
+     Form::Plain,
+     Use::LoadAndSave,
+     {0, webCallTemplateCount - 1}},
     {"WEB", "URL", &Settings::webUrl, Form::Plain, Use::LoadAndSave, {}, uncut},
+    // The single call of older versions keeps its file as it was.
+    {"WEB", "Name", &Settings::webName, Form::Plain, Use::LoadAndSaveWhenChosen},
+    {"WEB", "Method", &Settings::webMethod, Form::Plain, Use::LoadAndSaveWhenChosen},
+    {"WEB", "Headers", &Settings::webHeaders, Form::Lines, Use::LoadAndSaveWhenChosen, {}, uncut},
     {"WEB", "Body", &Settings::webBody, Form::Lines, Use::LoadAndSave, {}, uncut},
     {"WEB", "ContentType", &Settings::webContentType},
     {"WEB", "User", &Settings::webUser},
@@ -457,6 +466,16 @@ QString prepareDataPath(const QString &appPath, QString &problem)
     return dataPath;
 }
 
+QString linesAsStored(const QString &text)
+{
+    return escapeLineBreaks(text);
+}
+
+QString linesFromStored(const QString &stored)
+{
+    return unescapeLineBreaks(stored);
+}
+
 QStringList lookupServiceList(const QString &fieldText)
 {
     // Not a regular expression: the service would map PCRE's code and JIT for this one split.
@@ -484,6 +503,7 @@ StoredSettings loadSettings(const IniFile &ini)
     stored.runState.prefColor =
         file.ReadInteger(colourSection, colourKey, stored.runState.prefColor);
     readKeys(file, stored, true);
+    stored.settings.furtherWebCalls = readFurtherWebCalls(file);
     return stored;
 }
 
@@ -502,7 +522,9 @@ void saveKeys(IniFile &ini, const StoredSettings &stored, Keys which)
     if (runState.currentIPv6.isEmpty())
         runState.currentIPv6 = runState.oldIPv6;
     IniDocument file = ini.readForUpdate();
-    const QStringList refused = writeKeys(file, toWrite, which);
+    QStringList refused = writeKeys(file, toWrite, which);
+    if (which == Keys::All)
+        refused << writeFurtherWebCalls(file, toWrite.settings.furtherWebCalls);
     ini.write(file);
     if (!refused.isEmpty())
         throw AppError(refused.join(u'\n'));
