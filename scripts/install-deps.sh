@@ -2,14 +2,17 @@
 # Installs the Debian packages that are missing. Usage: install-deps.sh [build|test|package]
 set -euo pipefail
 
-# libsystemd-dev: the service's readiness (sd_notify).
+# libsystemd-dev: the service's readiness (sd_notify); libxcb1-dev: the XEmbed tray that starts
+# after the program; qt6-wayland: the window on a Wayland session.
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6sql6-sqlite libcurl4-openssl-dev
-  libssl-dev libgl-dev libsystemd-dev)
+  libssl-dev libgl-dev libsystemd-dev libxcb1-dev qt6-wayland)
 # CPack's DEB generator with dependencies from the binary, and the validators of its files
 # (systemd-analyze for the user unit).
 package_packages=(dpkg-dev file desktop-file-utils appstream systemd)
-# A real display with a tray for the desktop notice and the screenshots.
-display_packages=(xvfb xauth trayer x11-utils)
+# A real display with a tray for the desktop notice and the screenshots; a private session bus
+# (dbus-daemon) with a StatusNotifierItem host the tests call through gdbus (libglib2.0-bin);
+# weston: a headless Wayland compositor.
+display_packages=(xvfb xauth trayer x11-utils dbus-daemon libglib2.0-bin weston)
 # clang builds the fuzz targets; libFuzzer and the sanitizer runtimes come with libclang-rt-14-dev
 # (only recommended by clang), llvm-14 symbolizes their reports.
 fuzz_packages=(clang libclang-rt-14-dev llvm-14)
