@@ -3,6 +3,7 @@
 #include "support/windowfixture.h"
 
 #include <QCheckBox>
+#include <QDBusConnection>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -153,11 +154,12 @@ void TestTrayHost::menuIsExported()
     QVERIFY2(menuPath.hasMatch(), qPrintable(menuProperty));
     const QString layout =
         callOnBus(service, menuPath.captured(1), QStringLiteral("com.canonical.dbusmenu.GetLayout"),
-                  {QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("[]")});
+                  {QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("@as []")});
     const QRegularExpression label(QStringLiteral("'label': <'([^']*)'>"));
     QStringList labels;
     for (const QRegularExpressionMatch &match : label.globalMatch(layout))
         labels << match.captured(1);
+    QVERIFY2(!labels.isEmpty(), qPrintable(layout));
     QCOMPARE(labels, (QStringList{QStringLiteral("einblenden"), QStringLiteral("ausblenden"),
                                   QStringLiteral("Beenden")}));
 }

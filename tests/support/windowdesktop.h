@@ -61,11 +61,13 @@ inline QString callOnBus(const QString &service, const QString &path, const QStr
 {
     QProcess gdbus;
     gdbus.setProgram(QStringLiteral("gdbus"));
-    gdbus.setArguments(QStringList{QStringLiteral("call"), QStringLiteral("--session"),
-                                   QStringLiteral("--dest"), service,
-                                   QStringLiteral("--object-path"), path,
-                                   QStringLiteral("--method"), method} +
-                       arguments);
+    gdbus.setArguments(
+        QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                    service, QStringLiteral("--object-path"), path, QStringLiteral("--method"),
+                    method, QStringLiteral("--")} + // a "-1" is no option
+        arguments);
+    // Why a call failed shows in the test's output.
+    gdbus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QSignalSpy finished(&gdbus, &QProcess::finished);
     gdbus.start();
     if (!finished.wait(20000) || gdbus.exitCode() != 0)
