@@ -39,8 +39,9 @@ quint32 selectionOwner(xcb_connection_t *connection, quint32 selection)
 
 XEmbedTray::XEmbedTray(QObject *parent) : QObject(parent)
 {
+    // Qt's offscreen platform offers an X11 interface too, without a connection at times.
     const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !x11->connection())
         return;
     m_connection = x11->connection();
     m_selection =
