@@ -258,7 +258,7 @@ int main(int argc, char **argv)
     const QString path = folder.path() + QLatin1Char('/');
     {
         IniFile ini(settingsIniPath(path));
-        saveSettings(ini, localSettings(ftps, startTls));
+        saveSettings(ini, {localSettings(ftps, startTls), {}});
     }
     FakeConnection connection;
     HttpIpLookup lookup(page.host());

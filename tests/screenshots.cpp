@@ -122,6 +122,15 @@ int main(int argc, char *argv[])
     if (!group->grab().save(output.filePath(QStringLiteral("settings-webcall.png"))))
         return 1;
 
+    // The keyring's choice in its group, ticked (shown only: no keyring is asked).
+    window.findChild<QCheckBox *>(QStringLiteral("chkKeyring"))->setChecked(true);
+    auto *general = window.findChild<QWidget *>(QStringLiteral("AdvPanel5"));
+    window.findChild<QScrollArea *>(QStringLiteral("settingsScroll"))->ensureWidgetVisible(general);
+    QTest::qWait(200);
+    if (!general->grab().save(output.filePath(QStringLiteral("settings-keyring.png"))))
+        return 1;
+    window.findChild<QCheckBox *>(QStringLiteral("chkKeyring"))->setChecked(false);
+
     // Both families watched: the IPv6 line under the IPv4 ones after a check.
     window.findChild<QCheckBox *>(QStringLiteral("chkWebAktiv"))->setChecked(false);
     window.findChild<QCheckBox *>(QStringLiteral("chkIPv6"))->setChecked(true);

@@ -107,6 +107,7 @@ private slots:
     void otherCopyIsNamed();
     void helpAndVersion_data();
     void helpAndVersion();
+    void keyringOutOfReachSaidOnce();
 
 private:
     bool m_online = false;
@@ -356,7 +357,7 @@ void TestService::passwordFromStandardInput()
 
     const IniFile ini(settingsFile(set));
     QCOMPARE(ini.ReadString(key.section(u'/', 0, 0), key.section(u'/', 1), {}), stored);
-    const Settings read = loadSettings(ini);
+    const Settings read = loadSettings(ini).settings;
     const QString readBack = key == u"PS/PPP"         ? read.proxyPassword
                              : key == u"FTP/Password" ? read.ftpPassword
                              : key == u"WEB/Password" ? read.webPassword
@@ -416,7 +417,7 @@ void TestService::singleCheck()
                                             : QStringLiteral(" IP: ")));
     QVERIFY(lines[2].endsWith(QStringLiteral(" Programm wurde beendet")));
     QCOMPARE(QFile::exists(check.programFile(QStringLiteral("IP.txt"))), notified);
-    const Settings saved = loadSettings(IniFile(settingsFile(check)));
+    const RunState saved = loadSettings(IniFile(settingsFile(check))).runState;
     QCOMPARE(saved.oldIP, notified ? QStringLiteral("127.0.0.1") : QString::fromLatin1(oldIp));
 }
 
@@ -516,6 +517,28 @@ void TestService::helpAndVersion()
     QVERIFY2(program.standardOutput().contains(output), qPrintable(program.standardOutput()));
     QVERIFY(!QFile::exists(program.programFile(QStringLiteral("QuilmIP.txt"))));
     QVERIFY(!QFile::exists(settingsFile(program)));
+}
+
+// The passwords chosen into the keyring, and no session bus to reach it: the service says so once
+// at its start and goes on checking.
+void TestService::keyringOutOfReachSaidOnce()
+{
+    RunningService run;
+    QVERIFY(QDir().mkpath(run.service.dataFolder()));
+    writeBytes(run.service.dataFolder() + QStringLiteral("/QuilmIP.INI"),
+               "[Einstellungen]\r\nKeyring=1\r\n");
+    run.service.setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                               QStringLiteral("unix:path=/nonexistent/quilmip-bus"));
+    QString why;
+    QVERIFY2(run.start(why), qPrintable(why));
+    const QString said = run.service.standardError();
+    QCOMPARE(said.count(QStringLiteral("Schlüsselbund nicht erreichbar: ")), 1);
+    QVERIFY2(said.contains(QStringLiteral("Die Benachrichtigungen brauchen die Passwörter aus dem "
+                                          "Schlüsselbund des Desktops.")),
+             qPrintable(said));
+    run.service.sendSignal(SIGTERM);
+    QVERIFY(run.service.waitForExit());
+    QCOMPARE(run.service.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestService)

@@ -13,22 +13,24 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(Settings)
+Q_DECLARE_METATYPE(StoredSettings)
 
 // Readable differences when two records do not match.
-char *toString(const Settings &s)
+char *toString(const StoredSettings &stored)
 {
+    const Settings &s = stored.settings;
+    const RunState &r = stored.runState;
     const auto b = [](bool value) {
         return value ? "1" : "0";
     };
     QStringList parts{
-        QStringLiteral("PrefColor=%1").arg(s.prefColor),
+        QStringLiteral("PrefColor=%1").arg(r.prefColor),
         QStringLiteral("minimieren=%1 InformOnStart=%2 Interval=%3 OldIP=%4 Lookup=%5 Hinweis=%6")
             .arg(b(s.minimieren), b(s.informOnStart))
             .arg(s.interval)
-            .arg(s.oldIP, s.lookupServices, b(s.hinweis)),
+            .arg(r.oldIP, s.lookupServices, b(s.hinweis)),
         QStringLiteral("IPv6=%1 LookupV6=%2 OldIPv6=%3")
-            .arg(b(s.ipv6), s.lookupServicesV6, s.oldIPv6),
+            .arg(b(s.ipv6), s.lookupServicesV6, r.oldIPv6),
         QStringLiteral("EMAIL active=%1 Name=%2 Adresse=%3 Server=%4 User=%5 Password=%6 "
                        "Authent=%7 Rec=%8 Port=%9")
                 .arg(b(s.emailActive), s.emailName, s.emailAdresse, s.emailServer, s.emailUser,
@@ -40,7 +42,7 @@ char *toString(const Settings &s)
             .arg(s.ftpPort)
             .arg(s.ftpSecurity),
         QStringLiteral("letzteAenderung=%1 PS Server=%2 User=%3 PPP=%4")
-            .arg(s.letzteAenderung, s.proxyServer, s.proxyUser, s.proxyPassword),
+            .arg(r.letzteAenderung, s.proxyServer, s.proxyUser, s.proxyPassword),
         QStringLiteral("WEB active=%1 Template=%2 URL=%3 Body=%4 ContentType=%5 User=%6 "
                        "Password=%7")
             .arg(b(s.webActive))
@@ -57,19 +59,21 @@ QByteArrayList fileLines(const QString &path)
 }
 
 // Every field changed from its default, with the awkward cases a user can type.
-Settings everyFieldSet()
+StoredSettings everyFieldSet()
 {
-    Settings s;
-    s.prefColor = 16697142;
+    StoredSettings stored;
+    Settings &s = stored.settings;
+    RunState &r = stored.runState;
+    r.prefColor = 16697142;
     s.minimieren = true;
     s.informOnStart = true;
     s.interval = 59;
-    s.oldIP = QStringLiteral("203.0.113.7");
+    r.oldIP = QStringLiteral("203.0.113.7");
     s.lookupServices = QStringLiteral("https://a.example\nhttp://127.0.0.1:8080/ip");
     s.hinweis = false;
     s.ipv6 = true;
     s.lookupServicesV6 = QStringLiteral("https://[::1]:8080/ip\nhttps://b.example");
-    s.oldIPv6 = QStringLiteral("2001:db8::7");
+    r.oldIPv6 = QStringLiteral("2001:db8::7");
     s.emailActive = true;
     s.emailAdresse = QStringLiteral("jörg@example.org");
     s.emailServer = QStringLiteral("mail.example.org");
@@ -86,7 +90,7 @@ Settings everyFieldSet()
     s.ftpTarget = QStringLiteral("/quilm/IP.txt");
     s.ftpPort = 2121;
     s.ftpSecurity = 1;
-    s.letzteAenderung = QStringLiteral("13.08.2013 14:05:09");
+    r.letzteAenderung = QStringLiteral("13.08.2013 14:05:09");
     s.proxyServer = QStringLiteral("proxy.example.org:3128");
     s.proxyUser = QStringLiteral("'proxy'");
     s.proxyPassword = QStringLiteral("klar text ");
@@ -97,7 +101,7 @@ Settings everyFieldSet()
     s.webContentType = QStringLiteral("application/json");
     s.webUser = QStringLiteral(" Jörg ");
     s.webPassword = QStringLiteral("\"ge=heim\" ");
-    return s;
+    return stored;
 }
 
 // Counts what happens to one file of a folder: opens (reads) and renames onto it (whole writes).
@@ -144,10 +148,17 @@ private:
     QByteArray m_fileName;
 };
 
-template <typename T> Settings with(T Settings::*member, T value)
+template <typename T> StoredSettings with(T Settings::*member, T value)
 {
-    Settings s;
-    s.*member = std::move(value);
+    StoredSettings s;
+    s.settings.*member = std::move(value);
+    return s;
+}
+
+template <typename T> StoredSettings with(T RunState::*member, T value)
+{
+    StoredSettings s;
+    s.runState.*member = std::move(value);
     return s;
 }
 
@@ -209,20 +220,23 @@ void TestSettings::cleanup()
 
 void TestSettings::defaultsOfAMissingFile()
 {
-    const Settings s = loadSettings(IniFile(m_iniPath));
-    QCOMPARE(s.prefColor, 8388608);
-    QCOMPARE(s.interval, 3);
-    QVERIFY(s.emailAuthent);
-    QVERIFY(!s.minimieren && !s.informOnStart && !s.emailActive && !s.ftpActive);
-    QCOMPARE(s.ftpHost, QString::fromLatin1(BuildConfig::webHost));
-    QCOMPARE(s.ftpUser, QStringLiteral("BENUTZER"));
-    QCOMPARE(s.ftpPassword, QStringLiteral("`vDkV6\\m")); // "KENNCODE" unscrambled
-    QCOMPARE(s.ftpTarget, QStringLiteral("/IP/IP.txt"));
-    QCOMPARE(lookupServiceList(s.lookupServices),
+    const StoredSettings s = loadSettings(IniFile(m_iniPath));
+    QCOMPARE(s.runState.prefColor, 8388608);
+    QCOMPARE(s.settings.interval, 3);
+    QVERIFY(s.settings.emailAuthent);
+    QVERIFY(!s.settings.minimieren && !s.settings.informOnStart && !s.settings.emailActive &&
+            !s.settings.ftpActive);
+    QCOMPARE(s.settings.ftpHost, QString::fromLatin1(BuildConfig::webHost));
+    QCOMPARE(s.settings.ftpUser, QStringLiteral("BENUTZER"));
+    QCOMPARE(s.settings.ftpPassword, QStringLiteral("`vDkV6\\m")); // "KENNCODE" unscrambled
+    QCOMPARE(s.settings.ftpTarget, QStringLiteral("/IP/IP.txt"));
+    QCOMPARE(lookupServiceList(s.settings.lookupServices),
              lookupServiceList(QString::fromUtf8(BuildConfig::lookupFallbacks)));
     for (const QString &text :
-         {s.oldIP, s.emailName, s.emailAdresse, s.emailServer, s.emailUser, s.emailPassword,
-          s.emailRec, s.letzteAenderung, s.proxyServer, s.proxyUser, s.proxyPassword})
+         {s.runState.oldIP, s.settings.emailName, s.settings.emailAdresse, s.settings.emailServer,
+          s.settings.emailUser, s.settings.emailPassword, s.settings.emailRec,
+          s.runState.letzteAenderung, s.settings.proxyServer, s.settings.proxyUser,
+          s.settings.proxyPassword})
         QVERIFY(text.isEmpty());
     QVERIFY(!QFile::exists(m_iniPath));
 }
@@ -230,11 +244,11 @@ void TestSettings::defaultsOfAMissingFile()
 void TestSettings::firstStartAndFirstClose()
 {
     IniFile ini(m_iniPath);
-    Settings s = loadSettings(ini);
-    savePrefColor(ini, s.prefColor);
+    StoredSettings s = loadSettings(ini);
+    savePrefColor(ini, s.runState.prefColor);
     QCOMPARE(readBytes(m_iniPath), QByteArray("[QuilmIP]\r\nPrefColor=8388608\r\n"));
 
-    s.emailName = QStringLiteral("aus der Datenbank");
+    s.settings.emailName = QStringLiteral("aus der Datenbank");
     saveSettings(ini, s);
     const QByteArray expected =
         "[QuilmIP]\r\nPrefColor=8388608\r\n"
@@ -255,9 +269,9 @@ void TestSettings::firstStartAndFirstClose()
 
 void TestSettings::roundTrip_data()
 {
-    QTest::addColumn<Settings>("saved");
+    QTest::addColumn<StoredSettings>("saved");
 
-    QTest::newRow("defaults") << Settings();
+    QTest::newRow("defaults") << StoredSettings();
     QTest::newRow("every field") << everyFieldSet();
     QTest::newRow("recipients on lines")
         << with(&Settings::emailRec, QStringLiteral("a@example.org\nb@example.org\r\n\n"));
@@ -271,7 +285,7 @@ void TestSettings::roundTrip_data()
         << with(&Settings::ftpPassword, QStringLiteral("abq"));
     QTest::newRow("password scrambling to enclosing quotes")
         << with(&Settings::emailPassword, QStringLiteral("7xs"));
-    QTest::newRow("lowest colour") << with(&Settings::prefColor, -2147483647 - 1);
+    QTest::newRow("lowest colour") << with(&RunState::prefColor, -2147483647 - 1);
     // Longer than the Windows original reads a value: these keys are the program's own.
     QTest::newRow("web call address of 5000 characters")
         << with(&Settings::webUrl, QStringLiteral("https://127.0.0.1/?q=") + QString(4979, u'x'));
@@ -281,10 +295,10 @@ void TestSettings::roundTrip_data()
 
 void TestSettings::roundTrip()
 {
-    QFETCH(Settings, saved);
+    QFETCH(StoredSettings, saved);
 
     IniFile ini(m_iniPath);
-    savePrefColor(ini, saved.prefColor);
+    savePrefColor(ini, saved.runState.prefColor);
     saveSettings(ini, saved);
     saveSettings(ini, saved); // a second close rewrites in place
     QCOMPARE(loadSettings(IniFile(m_iniPath)), saved);
@@ -292,7 +306,7 @@ void TestSettings::roundTrip()
 
 void TestSettings::storedForms_data()
 {
-    QTest::addColumn<Settings>("saved");
+    QTest::addColumn<StoredSettings>("saved");
     QTest::addColumn<QByteArray>("line");
 
     QTest::newRow("e-mail password scrambled")
@@ -319,19 +333,19 @@ void TestSettings::storedForms_data()
         << with(&Settings::lookupServices,
                 QStringLiteral("https://a.example\n\n  http://b.example/ip \r\n"))
         << QByteArray("Lookup=https://a.example http://b.example/ip");
-    QTest::newRow("current address twice") << with(&Settings::oldIP, QStringLiteral("198.51.100.1"))
+    QTest::newRow("current address twice") << with(&RunState::oldIP, QStringLiteral("198.51.100.1"))
                                            << QByteArray("aktuelleIP=198.51.100.1");
     QTest::newRow("colour in decimal")
-        << with(&Settings::prefColor, 0x800000) << QByteArray("PrefColor=8388608");
+        << with(&RunState::prefColor, 0x800000) << QByteArray("PrefColor=8388608");
 }
 
 void TestSettings::storedForms()
 {
-    QFETCH(Settings, saved);
+    QFETCH(StoredSettings, saved);
     QFETCH(QByteArray, line);
 
     IniFile ini(m_iniPath);
-    savePrefColor(ini, saved.prefColor);
+    savePrefColor(ini, saved.runState.prefColor);
     saveSettings(ini, saved);
     QVERIFY2(fileLines(m_iniPath).contains(line + '\r'), readBytes(m_iniPath).constData());
 }
@@ -339,10 +353,10 @@ void TestSettings::storedForms()
 void TestSettings::readsHandEditedFile_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<Settings>("expected");
+    QTest::addColumn<StoredSettings>("expected");
 
-    Settings allKeys = everyFieldSet();
-    allKeys.emailName = QStringLiteral("Jörg");
+    StoredSettings allKeys = everyFieldSet();
+    allKeys.settings.emailName = QStringLiteral("Jörg");
     QTest::newRow("every key, other letter case, blanks, comments")
         << QByteArray(
                "[quilmip]\r\nprefcolor = 16697142\r\n"
@@ -371,11 +385,11 @@ void TestSettings::readsHandEditedFile_data()
     QTest::newRow("no further services") << QByteArray("[Einstellungen]\r\nLookup=\r\n")
                                          << with(&Settings::lookupServices, QString());
     QTest::newRow("true is no boolean")
-        << QByteArray("[Einstellungen]\r\nminimieren=true\r\n") << Settings();
+        << QByteArray("[Einstellungen]\r\nminimieren=true\r\n") << StoredSettings();
     QTest::newRow("false is no boolean either")
-        << QByteArray("[Einstellungen]\r\nHinweis=false\r\n") << Settings();
+        << QByteArray("[Einstellungen]\r\nHinweis=false\r\n") << StoredSettings();
     QTest::newRow("minutes with a word")
-        << QByteArray("[Einstellungen]\r\nInterval=10 min\r\n") << Settings();
+        << QByteArray("[Einstellungen]\r\nInterval=10 min\r\n") << StoredSettings();
     // As the page's spin box would show them; a run without the page must not tick every 0 ms.
     QTest::newRow("minutes above the range")
         << QByteArray("[Einstellungen]\r\nInterval=75\r\n") << with(&Settings::interval, 59);
@@ -386,8 +400,8 @@ void TestSettings::readsHandEditedFile_data()
     QTest::newRow("broken lines lose nothing else")
         << QByteArray("[Einstellungen]\r\nminimieren=1\r\n\xFF kaputt\r\n[halb\r\nInterval=7\r\n")
         << [] {
-               Settings s = with(&Settings::interval, 7);
-               s.minimieren = true;
+               StoredSettings s = with(&Settings::interval, 7);
+               s.settings.minimieren = true;
                return s;
            }();
     QTest::newRow("older list with a backslash")
@@ -408,7 +422,7 @@ void TestSettings::readsHandEditedFile_data()
         {"negative template", "[WEB]\r\nTemplate=-1\r\n"},
     };
     for (const auto &[name, lines] : outOfRange)
-        QTest::newRow(name) << lines << Settings();
+        QTest::newRow(name) << lines << StoredSettings();
     // A security this version does not know must not read as plain text, which would send the
     // password in clear.
     const struct
@@ -421,25 +435,25 @@ void TestSettings::readsHandEditedFile_data()
         {"security as a word", "[EMAIL]\r\nSecurity=TLS\r\n[FTP]\r\nSecurity=FTPS\r\n"},
     };
     for (const auto &[name, lines] : unknownSecurity) {
-        Settings unknown = with(&Settings::emailSecurity, UnknownChoice);
-        unknown.ftpSecurity = UnknownChoice;
+        StoredSettings unknown = with(&Settings::emailSecurity, UnknownChoice);
+        unknown.settings.ftpSecurity = UnknownChoice;
         QTest::newRow(name) << lines << unknown;
     }
     QTest::newRow("highest port and security")
         << QByteArray("[EMAIL]\r\nPort=65535\r\nSecurity=2\r\n[FTP]\r\nPort=1\r\n") << [] {
-               Settings s = with(&Settings::emailPort, 65535);
-               s.emailSecurity = 2;
-               s.ftpPort = 1;
+               StoredSettings s = with(&Settings::emailPort, 65535);
+               s.settings.emailSecurity = 2;
+               s.settings.ftpPort = 1;
                return s;
            }();
     QTest::newRow("aktuelleIP is never read")
-        << QByteArray("[IP]\r\naktuelleIP=192.0.2.1\r\n") << Settings();
+        << QByteArray("[IP]\r\naktuelleIP=192.0.2.1\r\n") << StoredSettings();
 }
 
 void TestSettings::readsHandEditedFile()
 {
     QFETCH(QByteArray, file);
-    QFETCH(Settings, expected);
+    QFETCH(StoredSettings, expected);
 
     writeBytes(m_iniPath, file);
     QCOMPARE(loadSettings(IniFile(m_iniPath, AnsiCodec("UTF-8"))), expected);
@@ -451,16 +465,16 @@ void TestSettings::unknownSecurityIsKept()
     const QByteArray file = "[EMAIL]\r\nSecurity=TLS\r\n[FTP]\r\nSecurity=7\r\n";
     writeBytes(m_iniPath, file);
     IniFile ini(m_iniPath, AnsiCodec("UTF-8"));
-    Settings settings = loadSettings(ini);
-    saveSettings(ini, settings);
+    StoredSettings stored = loadSettings(ini);
+    saveSettings(ini, stored);
     QByteArrayList kept;
     for (const QByteArray &line : fileLines(m_iniPath))
         if (line.startsWith("Security="))
             kept << line;
     QCOMPARE(kept, (QByteArrayList{"Security=TLS\r", "Security=7\r"}));
 
-    settings.ftpSecurity = 1;
-    saveSettings(ini, settings);
+    stored.settings.ftpSecurity = 1;
+    saveSettings(ini, stored);
     QVERIFY(readBytes(m_iniPath).contains("[FTP]\r\nSecurity=1\r\n"));
 }
 
@@ -483,11 +497,11 @@ void TestSettings::fileWithoutPortAndSecurity()
                            "[PS]\r\nServer=\r\nUser=\r\nPPP=\r\n";
     writeBytes(m_iniPath, start + mail + middle + end);
     IniFile ini(m_iniPath, AnsiCodec("UTF-8"));
-    const Settings s = loadSettings(ini);
-    QCOMPARE(s.emailPort, 25);
-    QCOMPARE(s.emailSecurity, 0);
-    QCOMPARE(s.ftpPort, 21);
-    QCOMPARE(s.ftpSecurity, 0);
+    const StoredSettings s = loadSettings(ini);
+    QCOMPARE(s.settings.emailPort, 25);
+    QCOMPARE(s.settings.emailSecurity, 0);
+    QCOMPARE(s.settings.ftpPort, 21);
+    QCOMPARE(s.settings.ftpSecurity, 0);
 
     saveSettings(ini, s);
     QCOMPARE(readBytes(m_iniPath), start + "Hinweis=1\r\n" + mail + "Port=25\r\nSecurity=0\r\n" +
@@ -499,16 +513,17 @@ void TestSettings::fileWithoutPortAndSecurity()
 void TestSettings::takeOver_data()
 {
     QTest::addColumn<QByteArray>("legacy"); // null: no older file
-    QTest::addColumn<Settings>("expected");
+    QTest::addColumn<StoredSettings>("expected");
 
-    Settings current = everyFieldSet();
+    StoredSettings current = everyFieldSet();
     QTest::newRow("no older file") << QByteArray() << current;
 
-    Settings fromLegacy; // keys the older file lacks take their defaults, not the current values
-    fromLegacy.prefColor = current.prefColor;
-    fromLegacy.emailPassword = QStringLiteral("geheim");
-    fromLegacy.ftpPassword = QStringLiteral("KENNCODE");
-    fromLegacy.interval = 5;
+    StoredSettings
+        fromLegacy; // keys the older file lacks take their defaults, not the current values
+    fromLegacy.runState.prefColor = current.runState.prefColor;
+    fromLegacy.settings.emailPassword = QStringLiteral("geheim");
+    fromLegacy.settings.ftpPassword = QStringLiteral("KENNCODE");
+    fromLegacy.settings.interval = 5;
     QTest::newRow("older file, passwords plain")
         << QByteArray("[QuilmIP]\r\nPrefColor=255\r\n[Einstellungen]\r\nInterval=5\r\n"
                       "[EMAIL]\r\nPassword=geheim\r\n")
@@ -518,17 +533,17 @@ void TestSettings::takeOver_data()
 void TestSettings::takeOver()
 {
     QFETCH(QByteArray, legacy);
-    QFETCH(Settings, expected);
+    QFETCH(StoredSettings, expected);
 
     IniFile ini(m_iniPath);
-    savePrefColor(ini, everyFieldSet().prefColor);
+    savePrefColor(ini, everyFieldSet().runState.prefColor);
     saveSettings(ini, everyFieldSet());
     const QByteArray currentFile = readBytes(m_iniPath);
     const QString legacyPath = m_appPath + QStringLiteral("QuilmIP.ini");
     if (!legacy.isNull())
         writeBytes(legacyPath, legacy);
 
-    Settings s = loadSettings(ini);
+    StoredSettings s = loadSettings(ini);
     // The caller deletes the older file once the settings file holds what it gave.
     QCOMPARE(takeOverLegacyIni(m_appPath, m_dataPath, s), legacy.isNull() ? QString() : legacyPath);
     QCOMPARE(s, expected);
@@ -549,9 +564,9 @@ void TestSettings::takeOverSkipsTheSettingsFileItself()
                     QFile::encodeName(m_appPath + QStringLiteral("QuilmIP.ini")).constData()),
              0);
 
-    Settings s = loadSettings(ini);
+    StoredSettings s = loadSettings(ini);
     QVERIFY(takeOverLegacyIni(m_appPath, m_appPath, s).isEmpty());
-    QCOMPARE(s.emailPassword, QStringLiteral("geheim"));
+    QCOMPARE(s.settings.emailPassword, QStringLiteral("geheim"));
     QVERIFY(QFile::exists(iniPath));
 }
 
@@ -675,7 +690,8 @@ void TestSettings::furtherServicesOnlyWhenChosen()
         if (fileLine.toLower().startsWith("lookup="))
             keys << fileLine;
     QCOMPARE(keys, line.isNull() ? QByteArrayList() : QByteArrayList{line + '\r'});
-    QCOMPARE(lookupServiceList(loadSettings(ini).lookupServices), lookupServiceList(services));
+    QCOMPARE(lookupServiceList(loadSettings(ini).settings.lookupServices),
+             lookupServiceList(services));
 }
 
 void TestSettings::ipv6KeysOnlyOnceTurnedOn_data()
@@ -707,9 +723,9 @@ void TestSettings::ipv6KeysOnlyOnceTurnedOn()
     if (!file.isNull())
         writeBytes(m_iniPath, file);
     IniFile ini(m_iniPath);
-    Settings saved;
-    saved.ipv6 = on;
-    saved.oldIPv6 = address;
+    StoredSettings saved;
+    saved.settings.ipv6 = on;
+    saved.runState.oldIPv6 = address;
     saveSettings(ini, saved);
     QByteArrayList written;
     for (const QByteArray &line : fileLines(m_iniPath))
@@ -759,7 +775,7 @@ void TestSettings::oneReadPerLoadOneWritePerSave()
     FileActivity activity(m_dataPath, "QuilmIP.INI");
     QVERIFY(activity.isValid());
 
-    const Settings loaded = loadSettings(ini);
+    const StoredSettings loaded = loadSettings(ini);
     FileActivity::Counts counts = activity.take();
     QCOMPARE(counts.opens, 1);
     QCOMPARE(counts.writes, 0);
@@ -789,8 +805,9 @@ void TestSettings::refusedValueKeepsItsLineTheOthersAreWritten()
     IniFile ini(m_iniPath);
     if (!stored.isNull())
         writeBytes(m_iniPath, stored);
-    Settings s = everyFieldSet();
-    s.letzteAenderung = value.isNull() ? loadSettings(ini).letzteAenderung : value;
+    StoredSettings s = everyFieldSet();
+    s.runState.letzteAenderung =
+        value.isNull() ? loadSettings(ini).runState.letzteAenderung : value;
     try {
         saveSettings(ini, s);
         QFAIL("the value was written");

@@ -189,7 +189,13 @@ void NotificationRun::deliver(const Request &request, NotificationTrigger trigge
     // must not bring the e-mail again at every check. The user's request delivers everything.
     const bool onlyUndelivered = retry && trigger == NotificationTrigger::Check;
     const QDateTime now = m_clock.now();
-    ChannelList channels = m_channels(request.settings);
+    Settings settings = request.settings;
+    QString secretsMissing;
+    const bool secretsRead = !m_secrets || m_secrets(settings, &secretsMissing);
+    // Closed while the keyring was asked.
+    if (m_closed)
+        throw SilentAbort();
+    ChannelList channels = m_channels(settings);
     std::erase_if(channels, [&](const std::unique_ptr<NotificationChannel> &channel) {
         return !channel->enabled() ||
                (onlyUndelivered && !m_notice.undelivered.contains(channel->name()));
@@ -204,6 +210,9 @@ void NotificationRun::deliver(const Request &request, NotificationTrigger trigge
     if (holdsControlCharacter(address) || holdsControlCharacter(ipv6))
         throw AppError(QStringLiteral("Die IP-Adresse enthält Steuerzeichen und wird nicht "
                                       "weitergegeben."));
+    // Every channel stays undelivered: none runs with an empty password instead.
+    if (!secretsRead)
+        throw AppError(secretsMissing);
     // A channel held for now stays undelivered; its failure is in the log book once, from the
     // run that was held.
     if (onlyUndelivered)

@@ -15,6 +15,10 @@
 
 class LogBook;
 
+// Fills in what the settings of a run leave to another place (the passwords in the desktop's
+// keyring) before its channels are built; false with the reason, German, when it cannot.
+using SecretSource = std::function<bool(Settings &settings, QString *error)>;
+
 // Who asked for a run: a check (a change, the notice at start, a retry) or the user.
 enum class NotificationTrigger
 {
@@ -56,6 +60,9 @@ public:
     bool retryDue(const Settings &settings) const override;
     const NotifiedAddresses &notified() const override { return m_notified; }
     void countIpv6ChangesFrom(const QString &address) override;
+
+    // Asked at the start of each run; that run fails with its reason and the next check retries.
+    void setSecretSource(SecretSource secrets) { m_secrets = std::move(secrets); }
 
     // The addresses stored as notified at the last close.
     void setNotified(const NotifiedAddresses &notified);
@@ -101,6 +108,7 @@ private:
 
     LogBook &m_log;
     ChannelFactory m_channels;
+    SecretSource m_secrets;
     QString m_appPath;
     QString m_pendingPath;
     const Clock &m_clock;

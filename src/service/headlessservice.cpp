@@ -5,6 +5,7 @@
 #include "service/standarderror.h"
 #include "session/session.h"
 
+#include <QCoreApplication>
 #include <utility>
 
 HeadlessService::HeadlessService(Session &session, Run run, QObject *parent)
@@ -28,6 +29,14 @@ HeadlessService::HeadlessService(Session &session, Run run, QObject *parent)
 void HeadlessService::start()
 {
     m_session.start();
+    // Said once; each run then fails with the same reason until the keyring answers.
+    QString problem;
+    if (m_session.settings().keyring && !m_session.keyringReachable(&problem))
+        writeLine(LineLevel::Error,
+                  QCoreApplication::translate("HeadlessService",
+                                              "Die Benachrichtigungen brauchen die Passwörter aus "
+                                              "dem Schlüsselbund des Desktops. %1")
+                      .arg(problem));
 }
 
 void HeadlessService::takeAddress(const AddressState &address)

@@ -2,6 +2,7 @@
 
 #include "core/apperror.h"
 #include "service/passwordinput.h"
+#include "store/keyring.h"
 #include "store/settings.h"
 
 #include <cstdio>
@@ -38,6 +39,20 @@ int write(IniFile &ini, const QList<std::pair<QString, QString>> &namesAndTexts)
         return refuse(error.message());
     }
     return 0;
+}
+// The passwords live in the desktop's keyring: the new one goes there, and the file's key is
+// emptied, as a password left in the file would be used before the keyring's.
+int storeInKeyring(IniFile &ini, const QString &key, const QString &channelName,
+                   const QString &password)
+{
+    QString problem;
+    if (!Keyring().write(key, password, &problem))
+        return refuse(problem + QStringLiteral(" Nichts geändert."));
+    const int status = write(ini, {{key, QString()}});
+    if (status == 0)
+        print(QStringLiteral("Passwort für %1 im Schlüsselbund des Desktops gespeichert (%2).")
+                  .arg(channelName, key));
+    return status;
 }
 } // namespace
 
@@ -83,10 +98,12 @@ int setPassword(IniFile &ini, const QString &channel)
         readPassword(QStringLiteral("Passwort für %1: ").arg(channelName));
     if (!password || password->isEmpty())
         return refuse(QStringLiteral("Kein Passwort gelesen; nichts geändert."));
-    const int status = write(ini, {{QLatin1String(found->key), *password}});
+    const QString key = QLatin1String(found->key);
+    if (loadSettings(ini).settings.keyring)
+        return storeInKeyring(ini, key, channelName, *password);
+    const int status = write(ini, {{key, *password}});
     if (status == 0)
-        print(QStringLiteral("Passwort für %1 gespeichert (%2).")
-                  .arg(channelName, QLatin1String(found->key)));
+        print(QStringLiteral("Passwort für %1 gespeichert (%2).").arg(channelName, key));
     return status;
 }
 

@@ -50,6 +50,9 @@ Session::Session(QString appPath, QString dataPath, ConnectionState &connection,
     const auto addressChanges = [this] {
         emit addressChanged(address());
     };
+    m_notificationRun.setSecretSource([this](Settings &settings, QString *error) {
+        return readPasswordsInUse(settings, PasswordUser::Run, m_keyring, error);
+    });
     connect(&m_ipCheck, &IpCheck::addressFound, this, [this, addressChanges] {
         addressChanges();
         emit addressFound(address());
@@ -84,12 +87,13 @@ AddressState Session::address() const
 
 void Session::setSettings(const Settings &settings)
 {
-    const qint32 prefColor = m_settings.prefColor;
+    const bool keyring = m_settings.keyring;
     if (!sameWebCall(m_settings, settings))
         m_webCallHold.release();
     const bool ipv6Changed = m_settings.ipv6 != settings.ipv6;
     m_settings = settings;
-    m_settings.prefColor = prefColor;
+    // Only a confirmed move changes where the passwords live.
+    m_settings.keyring = keyring;
     if (ipv6Changed)
         emit addressChanged(address());
 }
@@ -114,7 +118,7 @@ void Session::start()
     // Closed while the error waited for the user: nothing more starts.
     if (m_closed)
         return;
-    Settings loaded = loadSettings(m_settingsIni);
+    StoredSettings loaded = loadSettings(m_settingsIni);
     const QString legacyIni = takeOverLegacyIni(m_filesPath, m_dataPath, loaded);
     // The older file goes only once the settings file holds what it gave.
     if (!legacyIni.isEmpty())
@@ -123,9 +127,10 @@ void Session::start()
             QFile::remove(legacyIni);
         });
     reportErrors([this] { m_notificationRun.restorePending(); });
-    m_settings = loaded;
+    m_settings = loaded.settings;
     m_settingsLoaded = true;
-    m_notificationRun.setNotified({loaded.oldIP, loaded.oldIPv6, loaded.letzteAenderung});
+    const RunState &runState = loaded.runState;
+    m_notificationRun.setNotified({runState.oldIP, runState.oldIPv6, runState.letzteAenderung});
     emit settingsLoaded(loaded);
     if (!m_closed)
         m_timer1.start();
@@ -144,19 +149,65 @@ void Session::deferredStart()
     m_timer2.start();
     if (m_settings.minimieren)
         emit hideRequested();
-    reportErrors([this] { m_ipCheck.execute(m_settings); });
+    reportErrors([this] { m_ipCheck.execute(checkSettings()); });
 }
 
 void Session::periodicCheck()
 {
     emit periodicCheckBegun();
     try {
-        m_ipCheck.execute(m_settings);
+        m_ipCheck.execute(checkSettings());
+    } catch (const AppError &error) {
+        // Only the keyring throws here; the next tick asks it again.
+        emit errorOccurred(error.message());
     } catch (...) {
         // The periodic check shows nothing; the next tick checks again.
         reportDiscardedError("periodische Prüfung");
     }
     QCoreApplication::processEvents();
+}
+
+Settings Session::checkSettings()
+{
+    Settings settings = m_settings;
+    QString problem;
+    if (!readPasswordsInUse(settings, PasswordUser::Check, m_keyring, &problem))
+        throw AppError(problem);
+    return settings;
+}
+
+void Session::chooseKeyring(bool on)
+{
+    if (m_settingsLoaded && on != m_settings.keyring) {
+        // The page may change the settings while the keyring is asked: only the passwords and
+        // their place come back from the move.
+        Settings moving = m_settings;
+        QString problem;
+        const bool moved =
+            on ? movePasswordsIntoKeyring(m_settingsIni, moving, m_keyring, &problem)
+               : movePasswordsOutOfKeyring(m_settingsIni, moving, m_keyring, &problem);
+        if (moved) {
+            m_settings.keyring = moving.keyring;
+            for (const KeyringPassword &password : keyringPasswords())
+                m_settings.*password.password = moving.*password.password;
+        }
+        if (!problem.isEmpty())
+            emit errorOccurred(problem);
+    }
+    emit keyringSettled(m_settings);
+}
+
+void Session::storeTypedPasswords(Settings &toSave)
+{
+    const bool typed = std::any_of(keyringPasswords().begin(), keyringPasswords().end(),
+                                   [&toSave](const KeyringPassword &password) {
+                                       return !(toSave.*password.password).isEmpty();
+                                   });
+    QString problem;
+    // Refused: the save keeps them in the file, scrambled, rather than losing them.
+    if (toSave.keyring && typed &&
+        !movePasswordsIntoKeyring(m_settingsIni, toSave, m_keyring, &problem))
+        emit errorOccurred(problem);
 }
 
 void Session::readSenderName()
@@ -175,13 +226,12 @@ void Session::reloadSettings()
 {
     // A file that cannot be read would load as the defaults and switch every channel off.
     m_settingsIni.readForUpdate();
-    setSettings(loadSettings(m_settingsIni));
+    setSettings(loadSettings(m_settingsIni).settings);
     applySettings();
 }
 
 void Session::savePrefColor(int value)
 {
-    m_settings.prefColor = value;
     ::savePrefColor(m_settingsIni, value);
 }
 
@@ -200,19 +250,22 @@ void Session::close()
     try {
         // Before the settings were read, saving would put the defaults over them.
         if (m_settingsLoaded) {
-            Settings toSave = m_settings;
+            RunState runState;
             // The addresses last notified, which the next start compares with: a change that
             // not every channel received counts as not notified.
             const NotifiedAddresses &notified = m_notificationRun.notified();
-            toSave.oldIP = unfinished ? unfinished->previous : notified.address;
-            toSave.oldIPv6 = unfinished ? unfinished->previousIpv6 : notified.ipv6;
-            toSave.currentIP = m_ipCheck.found().address;
-            toSave.currentIPv6 = m_ipCheck.found().ipv6;
-            toSave.letzteAenderung = notified.since;
+            runState.oldIP = unfinished ? unfinished->previous : notified.address;
+            runState.oldIPv6 = unfinished ? unfinished->previousIpv6 : notified.ipv6;
+            runState.currentIP = m_ipCheck.found().address;
+            runState.currentIPv6 = m_ipCheck.found().ipv6;
+            runState.letzteAenderung = notified.since;
             if (m_options.saveRunStateOnly)
-                saveRunState(m_settingsIni, toSave);
-            else
-                saveSettings(m_settingsIni, toSave);
+                saveRunState(m_settingsIni, runState);
+            else {
+                Settings toSave = m_settings;
+                storeTypedPasswords(toSave);
+                saveSettings(m_settingsIni, {toSave, runState});
+            }
         }
     } catch (...) {
         reportDiscardedError("Einstellungen beim Beenden");

@@ -7,6 +7,7 @@
 #include "notify/webcallhold.h"
 #include "session/heldmemo.h"
 #include "store/inifile.h"
+#include "store/keyring.h"
 #include "store/settings.h"
 #include "store/userdatabase.h"
 
@@ -79,15 +80,15 @@ public:
     void attachLogView(LogMemo &view) { m_memo.attach(view); }
     void detachLogView() { m_memo.detach(); }
 
-    // The settings as the settings page holds them now; the colour and the address state stay
-    // the session's. A changed setting of the web call ends its hold.
+    // The settings as the settings page holds them now. A changed setting of the web call ends
+    // its hold.
     const Settings &settings() const { return m_settings; }
     void setSettings(const Settings &settings);
 
     // Opens the database, loads the settings, and a second later the deferred start.
     void start();
     // A check, a notification and clearing the log book on the user's request; throw AppError.
-    void checkNow() { m_ipCheck.execute(m_settings); }
+    void checkNow() { m_ipCheck.execute(checkSettings()); }
     // The user's own request also ends what a DNS provider asked of the automatic calls.
     void notifyNow();
     void clearLog() { m_logBook.clear(); }
@@ -102,8 +103,18 @@ public:
     // The program closes: stops the checks, saves the settings and the log book.
     void close();
 
+    // "Passwörter im Schlüsselbund des Desktops speichern": moves the passwords into the keyring
+    // or back into the settings file, waiting for the keyring without blocking the window. A
+    // failure leaves every password where it was and is reported; keyringSettled tells the
+    // outcome either way.
+    void chooseKeyring(bool on);
+    // Whether the keyring answers; a face without a window says so once when it does not.
+    bool keyringReachable(QString *error) { return m_keyring.reachable(error); }
+
 signals:
-    void settingsLoaded(const Settings &settings);
+    void settingsLoaded(const StoredSettings &stored);
+    // A choice of the passwords' place was carried out or refused: settings as they stand now.
+    void keyringSettled(const Settings &settings);
     // Timer1: the deferred start begins.
     void deferredStartBegun();
     void senderNameRead(const QString &name);
@@ -127,6 +138,11 @@ private:
     void periodicCheck();
     void reportErrors(const std::function<void()> &operation);
     void readSenderName();
+    // The settings for a check, the proxy's password from the keyring where it lives there.
+    // Throws AppError when the keyring does not give it.
+    Settings checkSettings();
+    // Passwords typed since they moved into the keyring follow them before the close's save.
+    void storeTypedPasswords(Settings &toSave);
     void showAddressNotice(AddressFamily family, const QString &address, const QString &before);
 
     SessionOptions m_options;
@@ -146,6 +162,7 @@ private:
     QTimer m_timer1;
     QTimer m_timer2;
     Settings m_settings;
+    Keyring m_keyring;
     bool m_settingsLoaded = false;
     bool m_closed = false;
 };

@@ -65,7 +65,8 @@ struct Key
 {
     const char *section;
     const char *name;
-    std::variant<bool Settings::*, qint32 Settings::*, QString Settings::*> member;
+    std::variant<bool Settings::*, qint32 Settings::*, QString Settings::*, QString RunState::*>
+        member;
     Form form = Form::Plain;
     Use use = Use::LoadAndSave;
     Range range = {};
@@ -88,14 +89,15 @@ const Key keyTable[] = {
      Form::Plain,
      Use::LoadAndSave,
      {1, 59, false, true}},
-    {"Einstellungen", "OldIP", &Settings::oldIP},
+    {"Einstellungen", "OldIP", &RunState::oldIP},
     {"Einstellungen", "Lookup", &Settings::lookupServices, Form::Words, Use::LoadAndSaveWhenChosen},
     {"Einstellungen", "Hinweis", &Settings::hinweis},
     // Who never turns IPv6 on keeps the file as it was.
     {"Einstellungen", "IPv6", &Settings::ipv6, Form::Plain, Use::LoadAndSaveWhenChosen},
     {"Einstellungen", "LookupV6", &Settings::lookupServicesV6, Form::Words,
      Use::LoadAndSaveWhenChosen},
-    {"Einstellungen", "OldIPv6", &Settings::oldIPv6, Form::Plain, Use::LoadAndSaveWhenChosen},
+    {"Einstellungen", "OldIPv6", &RunState::oldIPv6, Form::Plain, Use::LoadAndSaveWhenChosen},
+    {"Einstellungen", "Keyring", &Settings::keyring, Form::Plain, Use::LoadAndSaveWhenChosen},
     {"EMAIL", "active", &Settings::emailActive},
     {"EMAIL", "Name", &Settings::emailName, Form::Plain, Use::LoadOnly},
     {"EMAIL", "Adresse", &Settings::emailAdresse},
@@ -113,9 +115,9 @@ const Key keyTable[] = {
     {"FTP", "Target", &Settings::ftpTarget},
     {"FTP", "Port", &Settings::ftpPort, Form::Plain, Use::LoadAndSave, portRange},
     {"FTP", "Security", &Settings::ftpSecurity, Form::Plain, Use::LoadAndSave, {0, 1, true}},
-    {"IP", "aktuelleIP", &Settings::currentIP, Form::Plain, Use::SaveOnly},
-    {"IP", "letzteAenderung", &Settings::letzteAenderung},
-    {"IP", "aktuelleIPv6", &Settings::currentIPv6, Form::Plain, Use::SaveOnlyWhenChosen},
+    {"IP", "aktuelleIP", &RunState::currentIP, Form::Plain, Use::SaveOnly},
+    {"IP", "letzteAenderung", &RunState::letzteAenderung},
+    {"IP", "aktuelleIPv6", &RunState::currentIPv6, Form::Plain, Use::SaveOnlyWhenChosen},
     {"PS", "Server", &Settings::proxyServer},
     {"PS", "User", &Settings::proxyUser},
     {"PS", "PPP", &Settings::proxyPassword, Form::PlainPassword},
@@ -214,11 +216,22 @@ qint32 readNumber(const IniDocument &ini, const QString &section, const QString 
     return fallback;
 }
 
+// A key's value in what the file holds (Stored: StoredSettings, const or not), whichever of its
+// two parts the key belongs to.
+template <typename Stored, typename T> auto &valueOf(Stored &stored, T Settings::*member)
+{
+    return stored.settings.*member;
+}
+template <typename Stored, typename T> auto &valueOf(Stored &stored, T RunState::*member)
+{
+    return stored.runState.*member;
+}
+
 // The default of a password applies to the stored text: an older file without FTP/Password
 // therefore gives "KENNCODE" itself.
-void readKeys(const IniDocument &ini, Settings &settings, bool passwordsScrambled)
+void readKeys(const IniDocument &ini, StoredSettings &stored, bool passwordsScrambled)
 {
-    const Settings defaults;
+    const StoredSettings defaults;
     for (const Key &key : keyTable) {
         if (!isLoaded(key.use))
             continue;
@@ -226,8 +239,8 @@ void readKeys(const IniDocument &ini, Settings &settings, bool passwordsScramble
         const QString name = QString::fromLatin1(key.name);
         std::visit(
             [&](auto member) {
-                auto &value = settings.*member;
-                const auto &fallback = defaults.*member;
+                auto &value = valueOf(stored, member);
+                const auto &fallback = valueOf(defaults, member);
                 using T = std::remove_cvref_t<decltype(value)>;
                 if constexpr (std::is_same_v<T, bool>)
                     value = ini.ReadBool(section, name, fallback);
@@ -250,14 +263,9 @@ template <typename T> bool isDefault(const T &value, const T &fallback, [[maybe_
         return value == fallback;
 }
 
-// What the program keeps in the settings file by itself, apart from what the user chose: the
-// addresses last notified and last found, and when the address last changed.
 bool isRunState(const Key &key)
 {
-    using Member = decltype(Key::member);
-    const Member runState[] = {&Settings::oldIP, &Settings::oldIPv6, &Settings::currentIP,
-                               &Settings::currentIPv6, &Settings::letzteAenderung};
-    return std::find(std::begin(runState), std::end(runState), key.member) != std::end(runState);
+    return std::holds_alternative<QString RunState::*>(key.member);
 }
 
 enum class Keys
@@ -269,9 +277,9 @@ enum class Keys
 // Every key from Einstellungen/minimieren to WEB/Password but EMAIL/Name, or only the run state.
 // A value the file cannot hold keeps what the file had; the messages say which, and every other
 // key is written.
-QStringList writeKeys(IniDocument &ini, const Settings &settings, Keys which)
+QStringList writeKeys(IniDocument &ini, const StoredSettings &stored, Keys which)
 {
-    const Settings defaults;
+    const StoredSettings defaults;
     QStringList refused;
     for (const Key &key : keyTable) {
         if (key.use == Use::LoadOnly || (which == Keys::RunState && !isRunState(key)))
@@ -280,10 +288,10 @@ QStringList writeKeys(IniDocument &ini, const Settings &settings, Keys which)
         const QString name = QString::fromLatin1(key.name);
         std::visit(
             [&](auto member) {
-                const auto &value = settings.*member;
+                const auto &value = valueOf(stored, member);
                 using T = std::remove_cvref_t<decltype(value)>;
                 if (isWrittenWhenChosen(key.use) && !ini.hasKey(section, name) &&
-                    isDefault(value, defaults.*member, key.form))
+                    isDefault(value, valueOf(defaults, member), key.form))
                     return;
                 if constexpr (std::is_same_v<T, bool>)
                     ini.WriteBool(section, name, value);
@@ -344,7 +352,8 @@ QString validatedText(const Key &key, const QString &text)
 {
     return std::visit(
         [&](auto member) -> QString {
-            using T = std::remove_cvref_t<decltype(Settings().*member)>;
+            using T =
+                std::remove_cvref_t<decltype(valueOf(std::declval<StoredSettings &>(), member))>;
             if constexpr (std::is_same_v<T, bool>) {
                 if (text != u"0" && text != u"1")
                     throw AppError(refusedValue(text, key, QStringLiteral("sind 0 und 1")));
@@ -468,13 +477,14 @@ QString settingsIniPath(const QString &dataPath)
     return dataPath + QStringLiteral("QuilmIP.INI");
 }
 
-Settings loadSettings(const IniFile &ini)
+StoredSettings loadSettings(const IniFile &ini)
 {
     const IniDocument file = ini.read();
-    Settings settings;
-    settings.prefColor = file.ReadInteger(colourSection, colourKey, settings.prefColor);
-    readKeys(file, settings, true);
-    return settings;
+    StoredSettings stored;
+    stored.runState.prefColor =
+        file.ReadInteger(colourSection, colourKey, stored.runState.prefColor);
+    readKeys(file, stored, true);
+    return stored;
 }
 
 void savePrefColor(IniFile &ini, qint32 colour)
@@ -483,13 +493,14 @@ void savePrefColor(IniFile &ini, qint32 colour)
 }
 
 namespace {
-void saveKeys(IniFile &ini, const Settings &settings, Keys which)
+void saveKeys(IniFile &ini, const StoredSettings &stored, Keys which)
 {
-    Settings toWrite = settings;
-    if (toWrite.currentIP.isEmpty())
-        toWrite.currentIP = toWrite.oldIP;
-    if (toWrite.currentIPv6.isEmpty())
-        toWrite.currentIPv6 = toWrite.oldIPv6;
+    StoredSettings toWrite = stored;
+    RunState &runState = toWrite.runState;
+    if (runState.currentIP.isEmpty())
+        runState.currentIP = runState.oldIP;
+    if (runState.currentIPv6.isEmpty())
+        runState.currentIPv6 = runState.oldIPv6;
     IniDocument file = ini.readForUpdate();
     const QStringList refused = writeKeys(file, toWrite, which);
     ini.write(file);
@@ -498,23 +509,23 @@ void saveKeys(IniFile &ini, const Settings &settings, Keys which)
 }
 } // namespace
 
-void saveSettings(IniFile &ini, const Settings &settings)
+void saveSettings(IniFile &ini, const StoredSettings &stored)
 {
-    saveKeys(ini, settings, Keys::All);
+    saveKeys(ini, stored, Keys::All);
 }
 
-void saveRunState(IniFile &ini, const Settings &settings)
+void saveRunState(IniFile &ini, const RunState &runState)
 {
-    saveKeys(ini, settings, Keys::RunState);
+    saveKeys(ini, {Settings(), runState}, Keys::RunState);
 }
 
-QString takeOverLegacyIni(const QString &filesPath, const QString &dataPath, Settings &settings)
+QString takeOverLegacyIni(const QString &filesPath, const QString &dataPath, StoredSettings &stored)
 {
     const QString legacyPath = filesPath + QStringLiteral("QuilmIP.ini");
     if (!QFileInfo(legacyPath).isFile() || isSameFile(legacyPath, settingsIniPath(dataPath)))
         return {};
     const IniFile LegacyIni(legacyPath);
-    readKeys(LegacyIni.read(), settings, false);
+    readKeys(LegacyIni.read(), stored, false);
     return legacyPath;
 }
 
@@ -540,6 +551,13 @@ bool isPasswordKey(const QString &name)
     return key && isPassword(*key);
 }
 
+NumberRange settingRange(const QString &key)
+{
+    const Key *found = findSettable(key);
+    Q_ASSERT(found && std::holds_alternative<qint32 Settings::*>(found->member));
+    return {found->range.low, found->range.high};
+}
+
 void setSettingTexts(IniFile &ini, const QList<std::pair<QString, QString>> &namesAndTexts)
 {
     IniDocument file = ini.readForUpdate();
@@ -553,7 +571,7 @@ void setSettingTexts(IniFile &ini, const QList<std::pair<QString, QString>> &nam
     ini.write(file);
 }
 
-QStringList settingTexts(const Settings &settings)
+QStringList settingTexts(const StoredSettings &stored)
 {
     QStringList lines;
     for (const Key &key : keyTable) {
@@ -561,7 +579,7 @@ QStringList settingTexts(const Settings &settings)
             continue;
         const QString text = std::visit(
             [&](auto member) -> QString {
-                const auto &value = settings.*member;
+                const auto &value = valueOf(stored, member);
                 using T = std::remove_cvref_t<decltype(value)>;
                 if constexpr (std::is_same_v<T, bool>)
                     return value ? QStringLiteral("1") : QStringLiteral("0");

@@ -29,18 +29,13 @@ QString settingsIniPath(const QString &dataPath);
 // channel refuses to run, the page shows nothing chosen, and a save keeps the stored value.
 inline constexpr qint32 UnknownChoice = -1;
 
-// The settings as the main window's fields hold them; the defaults are those of a missing file.
-// Each member names its key (section/key) and its field.
+// What the user chooses, as the settings page's fields hold them; the defaults are those of a
+// missing file. Each member names its key (section/key) and its field.
 struct Settings
 {
-    qint32 prefColor = 8388608; // QuilmIP/PrefColor: accent colour for setcolors, red lowest
-
     bool minimieren = false;    // Einstellungen/minimieren: CheckBox1
     bool informOnStart = false; // Einstellungen/InformOnStart: CheckBox2
     qint32 interval = 3;        // Einstellungen/Interval: minutes between checks, 1..59
-    // Einstellungen/OldIP: the address last notified, which a check compares with; the caption
-    // of lblvorherigeIP.
-    QString oldIP;
     // Einstellungen/Lookup: edtLookupServices, one address a line; in the file on one line,
     // separated by blanks. Missing: the build's list; present and empty: none.
     QString lookupServices;
@@ -48,12 +43,9 @@ struct Settings
     bool ipv6 = false;   // Einstellungen/IPv6: chkIPv6, the IPv6 address is watched as well
     // Einstellungen/LookupV6: edtLookupServicesV6, as Lookup; missing: the build's IPv6 list.
     QString lookupServicesV6;
-    // Einstellungen/OldIPv6, as OldIP for the IPv6 address.
-    QString oldIPv6;
-    // IP/aktuelleIP and IP/aktuelleIPv6: the address current at close, saved only; empty when
-    // none is known, which saves OldIP's (OldIPv6's) there.
-    QString currentIP;
-    QString currentIPv6;
+    // Einstellungen/Keyring: chkKeyring, the passwords live in the desktop's keyring and the
+    // file's password keys stay empty (store/keyring.h moves them).
+    bool keyring = false;
 
     bool emailActive = false; // EMAIL/active: CheckBox3
     QString emailName;        // EMAIL/Name: edtemailName; loaded, never saved
@@ -74,8 +66,6 @@ struct Settings
     qint32 ftpPort = 21;                              // FTP/Port: edtftpport, 1..65535
     qint32 ftpSecurity = 0; // FTP/Security: cbftpsecurity, FtpSecurity 0..1 or UnknownChoice
 
-    QString letzteAenderung; // IP/letzteAenderung: caption of lblseit
-
     QString proxyServer;   // PS/Server: edtProxyserver
     QString proxyUser;     // PS/User: edtProxyUser
     QString proxyPassword; // PS/PPP: edtProxyPassword, stored in plain text
@@ -92,13 +82,40 @@ struct Settings
     bool operator==(const Settings &) const = default;
 };
 
+// What the program keeps in the settings file by itself, apart from the user's choices: the
+// window writes the colour when a swatch is clicked, the close the addresses and the date.
+struct RunState
+{
+    qint32 prefColor = 8388608; // QuilmIP/PrefColor: accent colour for setcolors, red lowest
+    // Einstellungen/OldIP: the address last notified, which a check compares with; the caption
+    // of lblvorherigeIP.
+    QString oldIP;
+    // Einstellungen/OldIPv6, as OldIP for the IPv6 address.
+    QString oldIPv6;
+    // IP/aktuelleIP and IP/aktuelleIPv6: the address current at close, saved only; empty when
+    // none is known, which saves OldIP's (OldIPv6's) there.
+    QString currentIP;
+    QString currentIPv6;
+    QString letzteAenderung; // IP/letzteAenderung: caption of lblseit
+
+    bool operator==(const RunState &) const = default;
+};
+
+// What the settings file holds.
+struct StoredSettings
+{
+    Settings settings;
+    RunState runState;
+
+    bool operator==(const StoredSettings &) const = default;
+};
+
 // The entries of the further lookup services' field: its words, whatever separates them.
 QStringList lookupServiceList(const QString &fieldText);
 
 // PrefColor and every key from Einstellungen/minimieren to WEB/Password, the passwords
-// unscrambled. A
-// number outside its key's range reads as the key's default.
-Settings loadSettings(const IniFile &ini);
+// unscrambled. A number outside its key's range reads as the key's default.
+StoredSettings loadSettings(const IniFile &ini);
 
 // The colour write of setcolors. Throws AppError.
 void savePrefColor(IniFile &ini, qint32 colour);
@@ -108,12 +125,12 @@ void savePrefColor(IniFile &ini, qint32 colour);
 // scrambled with CoderKey, with one read and one write of the file. Throws AppError when the file
 // cannot be written, and after the write when a value could not be held (CR, LF, NUL): that key
 // keeps what the file had, every other key is written.
-void saveSettings(IniFile &ini, const Settings &settings);
+void saveSettings(IniFile &ini, const StoredSettings &stored);
 
 // Writes only the keys the program keeps by itself, as saveSettings writes them: Einstellungen/
 // OldIP and OldIPv6, IP/aktuelleIP, aktuelleIPv6 and letzteAenderung. Every other line of the
 // file stays as it is, a hand edit made while the program ran included. Throws as saveSettings.
-void saveRunState(IniFile &ini, const Settings &settings);
+void saveRunState(IniFile &ini, const RunState &runState);
 
 // The keys a user sets, spelt as the table spells them ("Einstellungen/Interval"), in table
 // order: every key the program reads but EMAIL/Name, which comes from the user database.
@@ -122,6 +139,14 @@ QStringList settingKeys();
 QString settingKey(const QString &name);
 // A password: stored scrambled, PS/PPP as it stands.
 bool isPasswordKey(const QString &name);
+// The numbers a number key of settingKeys() takes, spelt as there; the settings page's field
+// offers the same.
+struct NumberRange
+{
+    qint32 low;
+    qint32 high;
+};
+NumberRange settingRange(const QString &key);
 // Writes keys of settingKeys() from their texts as the file stores them (settingTexts' form; a
 // password in clear, stored as the file keeps it), all or none, with one write; every other line
 // of the file stays. Throws AppError for any other name, for a text that is no value of its key
@@ -130,11 +155,12 @@ bool isPasswordKey(const QString &name);
 void setSettingTexts(IniFile &ini, const QList<std::pair<QString, QString>> &namesAndTexts);
 // Each of settingKeys() as "Section/Key=value", the value as the file stores it; a password
 // shows as *** (as nothing when there is none).
-QStringList settingTexts(const Settings &settings);
+QStringList settingTexts(const StoredSettings &stored);
 
-// Reads an older filesPath + "QuilmIP.ini" over settings (without PrefColor, the passwords as
+// Reads an older filesPath + "QuilmIP.ini" over stored (without PrefColor, the passwords as
 // stored, as the older versions kept them plain) and returns its path, to be deleted once the
 // settings file holds what it gave; empty when there is none. Skipped when that name is the
 // settings file itself (the data folder is the program folder on a file system that ignores
 // letter case): its passwords are scrambled and it must stay.
-QString takeOverLegacyIni(const QString &filesPath, const QString &dataPath, Settings &settings);
+QString takeOverLegacyIni(const QString &filesPath, const QString &dataPath,
+                          StoredSettings &stored);

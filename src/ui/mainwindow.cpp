@@ -63,6 +63,8 @@ MainWindow::MainWindow(Session &session, QString programFile, QWidget *parent)
     connect(m_settingsPage, &SettingsPage::edited, this,
             [this] { m_session.setSettings(m_settingsPage->settings()); });
     connect(m_settingsPage, &SettingsPage::saveClicked, this, &MainWindow::AdvMetroTile12Click);
+    connect(m_settingsPage, &SettingsPage::keyringChosen, &m_session, &Session::chooseKeyring);
+    connect(&m_session, &Session::keyringSettled, m_settingsPage, &SettingsPage::load);
     connectSession();
     FormCreate();
 }
@@ -279,10 +281,10 @@ void MainWindow::showEvent(QShowEvent *event)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void MainWindow::showSettings(const Settings &settings)
+void MainWindow::showSettings(const StoredSettings &stored)
 {
-    runShowingErrors(this, [this, &settings] { setcolors(settings.prefColor); });
-    m_settingsPage->load(settings);
+    runShowingErrors(this, [this, &stored] { setcolors(stored.runState.prefColor); });
+    m_settingsPage->load(stored.settings);
 }
 
 void MainWindow::showDeferredStart()

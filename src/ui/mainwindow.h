@@ -15,7 +15,7 @@ class TrayWatch;
 class VersionControl;
 struct AddressState;
 enum class AddressFamily;
-struct Settings;
+struct StoredSettings;
 
 namespace Ui {
 class MainWindow;
@@ -73,7 +73,7 @@ private:
     void styleWidgets();
     void connectSession();
     void FormCreate();
-    void showSettings(const Settings &settings);
+    void showSettings(const StoredSettings &stored);
     void showDeferredStart();
     void showAddress(const AddressState &address);
     void showConnection(bool connected);

@@ -16,7 +16,6 @@ bool isTypedNumberPart(const QString &text)
 
 MinutesSpinEdit::MinutesSpinEdit(QWidget *parent) : QSpinBox(parent)
 {
-    setRange(1, 59);
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
 }
 

@@ -2,7 +2,7 @@
 
 #include <QSpinBox>
 
-// The minutes field: whole numbers 1 to 59. Typing takes digits, signs and editing keys and
+// The minutes field: whole numbers in its range. Typing takes digits, signs and editing keys and
 // beeps at anything else; a typed value outside the range goes to the nearest bound when the
 // field loses the focus; an empty text or a lone sign reads as 1.
 class MinutesSpinEdit : public QSpinBox

@@ -15,6 +15,14 @@ SettingsPage::SettingsPage(QWidget *parent)
       m_autostartEntry(autostartEntryPath())
 {
     ui->setupUi(this);
+    // The fields offer what the settings file takes.
+    for (const auto &[field, key] :
+         {std::pair<QSpinBox *, const char *>{ui->AdvSpinEdit1, "Einstellungen/Interval"},
+          {ui->edtEmailPort, "EMAIL/Port"},
+          {ui->edtftpport, "FTP/Port"}}) {
+        const NumberRange range = settingRange(QLatin1String(key));
+        field->setRange(range.low, range.high);
+    }
     followUsualPorts(ui->cbEmailSecurity, ui->edtEmailPort, {25, 587, 465});
     followUsualPorts(ui->cbftpsecurity, ui->edtftpport, {21, 21});
     ui->cbWebInhaltstyp->addItems(webCallContentTypes());
@@ -23,6 +31,10 @@ SettingsPage::SettingsPage(QWidget *parent)
             &SettingsPage::cbWebVorlageChange);
     connect(ui->chkAutostart, &QCheckBox::clicked, this, &SettingsPage::chkAutostartClick);
     connect(ui->AdvMetroTile12, &QPushButton::clicked, this, &SettingsPage::saveClicked);
+    connect(ui->chkKeyring, &QCheckBox::clicked, this, [this](bool on) {
+        ui->chkKeyring->setEnabled(false);
+        emit keyringChosen(on);
+    });
     announceEdits();
 }
 
@@ -96,6 +108,13 @@ void SettingsPage::load(const Settings &settings)
                                                 : Settings().webContentType);
     ui->edtWebBenutzer->setText(settings.webUser);
     ui->edtWebPasswort->setText(settings.webPassword);
+    ui->chkKeyring->setChecked(settings.keyring);
+    ui->chkKeyring->setEnabled(true);
+    // An empty field there means the keyring's password, not none.
+    const QString inKeyring = settings.keyring ? tr("im Schlüsselbund") : QString();
+    for (QLineEdit *password :
+         {ui->edtEmailPassword, ui->edtftppassword, ui->edtProxyPassword, ui->edtWebPasswort})
+        password->setPlaceholderText(inKeyring);
     // Not a setting: the autostart entry itself says whether it is on.
     ui->chkAutostart->setChecked(isAutostartEnabled(m_autostartEntry));
     m_loading = false;
@@ -139,6 +158,7 @@ Settings SettingsPage::settings() const
     settings.webContentType = ui->cbWebInhaltstyp->currentText();
     settings.webUser = ui->edtWebBenutzer->text();
     settings.webPassword = ui->edtWebPasswort->text();
+    settings.keyring = ui->chkKeyring->isChecked();
     return settings;
 }
 

@@ -35,6 +35,9 @@ signals:
     void edited();
     // "Speichern" (AdvMetroTile12).
     void saveClicked();
+    // The user chose where the passwords live; the box waits for the next load to show the
+    // outcome.
+    void keyringChosen(bool on);
 
 private:
     void announceEdits();

@@ -1,0 +1,170 @@
+#include "store/keyring.h"
+
+#include "core/apperror.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <qt6keychain/keychain.h>
+
+namespace {
+
+const QString service = QStringLiteral("QuilmIP");
+
+QString unreachable(const QString &answer)
+{
+    return QCoreApplication::translate("Keyring", "Schlüsselbund nicht erreichbar: %1").arg(answer);
+}
+
+// Starts the job and waits for its answer without blocking the window. The application quitting
+// meanwhile ends the wait: the step counts as failed.
+bool finish(QKeychain::Job &job, QString *error, bool missingIsFine = false)
+{
+    job.setAutoDelete(false);
+    // Never a plain-text store of QtKeychain's own beside the settings file.
+    job.setInsecureFallback(false);
+    bool finished = false;
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    job.start();
+    if (!finished)
+        loop.exec();
+    if (!finished) {
+        *error = unreachable(QCoreApplication::translate("Keyring", "abgebrochen"));
+        return false;
+    }
+    if (job.error() == QKeychain::NoError ||
+        (missingIsFine && job.error() == QKeychain::EntryNotFound))
+        return true;
+    *error = unreachable(job.errorString());
+    return false;
+}
+
+} // namespace
+
+const std::vector<KeyringPassword> &keyringPasswords()
+{
+    static const std::vector<KeyringPassword> passwords = {
+        {"EMAIL/Password", &Settings::emailPassword,
+         [](const Settings &s) { return s.emailActive; }, PasswordUser::Run},
+        {"FTP/Password", &Settings::ftpPassword, [](const Settings &s) { return s.ftpActive; },
+         PasswordUser::Run},
+        {"PS/PPP", &Settings::proxyPassword,
+         [](const Settings &s) { return !s.proxyUser.isEmpty(); }, PasswordUser::Check},
+        {"WEB/Password", &Settings::webPassword, [](const Settings &s) { return s.webActive; },
+         PasswordUser::Run},
+    };
+    return passwords;
+}
+
+bool Keyring::write(const QString &key, const QString &secret, QString *error)
+{
+    QKeychain::WritePasswordJob job(service);
+    job.setKey(key);
+    job.setTextData(secret);
+    return finish(job, error);
+}
+
+bool Keyring::read(const QString &key, QString &secret, QString *error)
+{
+    QKeychain::ReadPasswordJob job(service);
+    job.setKey(key);
+    if (!finish(job, error, true))
+        return false;
+    secret = job.error() == QKeychain::NoError ? job.textData() : QString();
+    return true;
+}
+
+bool Keyring::remove(const QString &key, QString *error)
+{
+    QKeychain::DeletePasswordJob job(service);
+    job.setKey(key);
+    return finish(job, error, true);
+}
+
+bool Keyring::reachable(QString *error)
+{
+    QString ignored;
+    return read(QStringLiteral("Einstellungen/Keyring"), ignored, error);
+}
+
+bool movePasswordsIntoKeyring(IniFile &ini, Settings &settings, Keyring &keyring, QString *error)
+{
+    QStringList written;
+    QList<std::pair<QString, QString>> emptied;
+    const auto takeBack = [&] {
+        QString ignored;
+        for (const QString &key : written)
+            keyring.remove(key, &ignored);
+    };
+    for (const KeyringPassword &password : keyringPasswords()) {
+        const QString key = QString::fromLatin1(password.key);
+        emptied.append({key, QString()});
+        if ((settings.*password.password).isEmpty())
+            continue;
+        if (!keyring.write(key, settings.*password.password, error)) {
+            takeBack();
+            return false;
+        }
+        written << key;
+    }
+    emptied.append({QStringLiteral("Einstellungen/Keyring"), QStringLiteral("1")});
+    try {
+        setSettingTexts(ini, emptied);
+    } catch (const AppError &failure) {
+        takeBack();
+        *error = failure.message();
+        return false;
+    }
+    for (const KeyringPassword &password : keyringPasswords())
+        (settings.*password.password).clear();
+    settings.keyring = true;
+    return true;
+}
+
+bool movePasswordsOutOfKeyring(IniFile &ini, Settings &settings, Keyring &keyring, QString *error)
+{
+    Settings restored = settings;
+    QList<std::pair<QString, QString>> texts;
+    for (const KeyringPassword &password : keyringPasswords()) {
+        const QString key = QString::fromLatin1(password.key);
+        QString &secret = restored.*password.password;
+        if (secret.isEmpty() && !keyring.read(key, secret, error))
+            return false;
+        texts.append({key, secret});
+    }
+    texts.append({QStringLiteral("Einstellungen/Keyring"), QStringLiteral("0")});
+    try {
+        setSettingTexts(ini, texts);
+    } catch (const AppError &failure) {
+        *error = failure.message();
+        return false;
+    }
+    restored.keyring = false;
+    settings = restored;
+    // The file holds every password now: an entry left behind loses nothing.
+    QStringList leftOver;
+    for (const KeyringPassword &password : keyringPasswords()) {
+        QString problem;
+        if (!keyring.remove(QString::fromLatin1(password.key), &problem))
+            leftOver << problem;
+    }
+    if (!leftOver.isEmpty())
+        *error = leftOver.first();
+    return true;
+}
+
+bool readPasswordsInUse(Settings &settings, PasswordUser user, Keyring &keyring, QString *error)
+{
+    if (!settings.keyring)
+        return true;
+    for (const KeyringPassword &password : keyringPasswords()) {
+        QString &secret = settings.*password.password;
+        if (password.user == user && password.inUse(settings) && secret.isEmpty() &&
+            !keyring.read(QString::fromLatin1(password.key), secret, error))
+            return false;
+    }
+    return true;
+}

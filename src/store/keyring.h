@@ -1,0 +1,59 @@
+#pragma once
+
+#include "store/settings.h"
+
+#include <QString>
+#include <vector>
+
+// Who needs a password: the notification run's channels, or every check (the proxy).
+enum class PasswordUser
+{
+    Run,
+    Check
+};
+
+// A password that may live in the desktop's keyring instead of the settings file: its key in the
+// file (SECTION/Password), which also names its keyring entry, its field, and whether the
+// settings use it now.
+struct KeyringPassword
+{
+    const char *key;
+    QString Settings::*password;
+    bool (*inUse)(const Settings &settings);
+    PasswordUser user;
+};
+
+// Every password of the settings file, in the order of the file.
+const std::vector<KeyringPassword> &keyringPasswords();
+
+// The desktop's keyring (Secret Service, KWallet) through QtKeychain, one entry per password
+// under the service "QuilmIP". Each call waits for the keyring's answer in a local event loop, so
+// the window keeps answering while the keyring asks the user to unlock it. A failure fills error
+// with "Schlüsselbund nicht erreichbar: " and the keyring's own answer; it never names a secret.
+class Keyring
+{
+public:
+    bool write(const QString &key, const QString &secret, QString *error);
+    // A missing entry reads as the empty password.
+    bool read(const QString &key, QString &secret, QString *error);
+    // A missing entry counts as removed.
+    bool remove(const QString &key, QString *error);
+    // Whether the keyring answers at all (reading an entry that need not exist).
+    bool reachable(QString *error);
+};
+
+// Moves each non-empty password of settings into the keyring and, only once every write is
+// confirmed, empties them in the settings file and there and turns Einstellungen/Keyring on,
+// with one write of the file. On a failure the file and settings stay as they were (entries
+// already written are taken back) and error says why.
+bool movePasswordsIntoKeyring(IniFile &ini, Settings &settings, Keyring &keyring, QString *error);
+
+// Moves the passwords back: each empty password of settings is read from the keyring, the file
+// gets them all scrambled as before and Einstellungen/Keyring off, and only then are the entries
+// deleted. A failure before the file's write changes nothing; one of a deletion leaves the entry
+// behind, reported in error, while the file already holds every password (returns true).
+bool movePasswordsOutOfKeyring(IniFile &ini, Settings &settings, Keyring &keyring, QString *error);
+
+// Fills the empty passwords of settings that user needs now from the keyring, when the settings
+// keep them there; a password typed since the move is used as it stands.
+bool readPasswordsInUse(Settings &settings, PasswordUser user, Keyring &keyring, QString *error);

@@ -1,0 +1,178 @@
+// The passwords in a real desktop keyring: a gnome-keyring-daemon of the test's own D-Bus session
+// (with-keyring.sh), looked at through secret-tool.
+#include "support/keyringfixture.h"
+#include "support/programrun.h"
+#include "support/skiporfail.h"
+
+#include <QProcess>
+
+namespace {
+// The program's entries as secret-tool finds them, "label|key|secret" each, sorted.
+QStringList storedEntries()
+{
+    QProcess tool;
+    // It writes the attributes to standard error.
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral("secret-tool"),
+               {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("server"),
+                QStringLiteral("QuilmIP")});
+    if (!tool.waitForFinished(60000))
+        return {QStringLiteral("secret-tool did not answer")};
+    QStringList entries;
+    QMap<QString, QString> fields;
+    const auto flush = [&] {
+        if (!fields.isEmpty())
+            entries << fields.value(QStringLiteral("label")) + u'|' +
+                           fields.value(QStringLiteral("attribute.user")) + u'|' +
+                           fields.value(QStringLiteral("secret"));
+        fields.clear();
+    };
+    for (const QString &line : QString::fromUtf8(tool.readAll()).split(u'\n')) {
+        if (line.startsWith(u'['))
+            flush();
+        const qsizetype equals = line.indexOf(QLatin1String(" = "));
+        if (equals > 0)
+            fields.insert(line.left(equals), line.mid(equals + 3));
+    }
+    flush();
+    entries.sort();
+    return entries;
+}
+
+// Every password of the fixture as its keyring entry.
+QStringList fixtureEntries()
+{
+    QStringList entries;
+    for (qsizetype i = 0; i < KeyringFixture::passwords().size(); ++i)
+        entries << QStringLiteral("QuilmIP|%1|%2")
+                       .arg(QString::fromLatin1(keyringPasswords()[i].key),
+                            KeyringFixture::passwords()[i]);
+    entries.sort();
+    return entries;
+}
+
+// The collection the daemon made at its unlock, locked again; unlocking it would need a person.
+bool lockKeyring()
+{
+    return QProcess::execute(
+               QStringLiteral("gdbus"),
+               {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                QStringLiteral("org.freedesktop.secrets"), QStringLiteral("--object-path"),
+                QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("--method"),
+                QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+                QStringLiteral("['/org/freedesktop/secrets/collection/login']")}) == 0;
+}
+} // namespace
+
+class TestKeyring : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void movesPasswordsInAndOut();
+    void runTakesPasswordsFromKeyring();
+    void passwordCommandGoesIntoKeyring();
+    void lockedKeyringLosesNothing();
+};
+
+void TestKeyring::initTestCase()
+{
+    const QString missing = qEnvironmentVariable("QUILMIP_KEYRING_MISSING");
+    if (!missing.isEmpty())
+        QUILMIP_SKIP_OR_FAIL(qPrintable(QStringLiteral("skipped: ") + missing));
+    QCOMPARE(storedEntries(), QStringList());
+}
+
+// Turning it on empties the file's passwords once the keyring holds each; turning it off brings
+// them back scrambled as before and deletes the entries.
+void TestKeyring::movesPasswordsInAndOut()
+{
+    KeyringFixture f;
+    QVERIFY(f.writeSettings());
+    f.start();
+    QSignalSpy settled(f.session.get(), &Session::keyringSettled);
+
+    f.session->chooseKeyring(true);
+    QCOMPARE(f.errors, QStringList());
+    QCOMPARE(settled.size(), 1);
+    QVERIFY(settled.constFirst().constFirst().value<Settings>().keyring);
+    QCOMPARE(storedEntries(), fixtureEntries());
+    const QByteArray inKeyring = readBytes(f.settingsFile());
+    QVERIFY(inKeyring.contains("Keyring=1"));
+    QCOMPARE(KeyringFixture::passwordsOf(f.fileSettings()), QStringList(4, QString()));
+    for (const QString &password : KeyringFixture::passwords())
+        QVERIFY(!inKeyring.contains(password.toUtf8()));
+    // The close's save keeps them out of the file.
+    f.session->close();
+    QCOMPARE(KeyringFixture::passwordsOf(f.fileSettings()), QStringList(4, QString()));
+
+    f.start();
+    f.session->chooseKeyring(false);
+    QCOMPARE(f.errors, QStringList());
+    QCOMPARE(storedEntries(), QStringList());
+    const Settings back = f.fileSettings();
+    QVERIFY(!back.keyring);
+    QCOMPARE(KeyringFixture::passwordsOf(back), KeyringFixture::passwords());
+    QVERIFY(!readBytes(f.settingsFile()).contains(KeyringFixture::webPassword().toUtf8()));
+    QCOMPARE(KeyringFixture::passwordsOf(f.session->settings()), KeyringFixture::passwords());
+}
+
+// The web call's provider sees the password that only the keyring holds.
+void TestKeyring::runTakesPasswordsFromKeyring()
+{
+    KeyringFixture f;
+    QVERIFY(f.writeSettings());
+    f.start();
+    f.session->chooseKeyring(true);
+    QCOMPARE(f.errors, QStringList());
+    QTRY_VERIFY(f.lookup.calls + f.lookup.callsBoth > 0);
+
+    f.provider.clearReceived();
+    QCOMPARE(f.notifyNow(), QString());
+    QCOMPARE(f.provider.receivedRequests().size(), 1);
+    QCOMPARE(f.provider.receivedRequests().constFirst().password, KeyringFixture::webPassword());
+    QVERIFY(f.session->settings().webPassword.isEmpty());
+    QVERIFY(!f.logText().contains(KeyringFixture::webPassword()));
+
+    f.session->chooseKeyring(false);
+    QCOMPARE(storedEntries(), QStringList());
+}
+
+// quilmipd --password with the passwords in the keyring: the new one goes there, and the file's
+// older one, which would be used before it, is emptied.
+void TestKeyring::passwordCommandGoesIntoKeyring()
+{
+    ProgramRun command;
+    command.useService();
+    QVERIFY(QDir().mkpath(command.dataFolder()));
+    const QString settingsFile = settingsIniPath(command.dataFolder() + u'/');
+    writeBytes(settingsFile, "[Einstellungen]\r\nKeyring=1\r\n[WEB]\r\nPassword=R4rHV+\r\n");
+    QVERIFY(command.start({QStringLiteral("--password"), QStringLiteral("WEB")}));
+    command.closeStandardInput(KeyringFixture::webPassword().toUtf8() + "\n");
+    QVERIFY(command.waitForExit());
+    QCOMPARE(command.exitCode(), 0);
+    QCOMPARE(storedEntries(),
+             QStringList(QStringLiteral("QuilmIP|WEB/Password|") + KeyringFixture::webPassword()));
+    QCOMPARE(loadSettings(IniFile(settingsFile)).settings.webPassword, QString());
+    QVERIFY(!command.standardOutput().contains(KeyringFixture::webPassword()));
+
+    QString problem;
+    QVERIFY2(Keyring().remove(QStringLiteral("WEB/Password"), &problem), qPrintable(problem));
+}
+
+// Locked, with no person to unlock it: the move and the run fail naming the keyring, and every
+// password stays where it was.
+void TestKeyring::lockedKeyringLosesNothing()
+{
+    KeyringFixture f;
+    QVERIFY(f.writeSettings());
+    const QByteArray before = readBytes(f.settingsFile());
+    QVERIFY(lockKeyring());
+    f.start();
+    const QString differs = f.refusedMove(before);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+QTEST_GUILESS_MAIN(TestKeyring)
+#include "tst_keyring.moc"
