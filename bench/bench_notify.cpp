@@ -29,7 +29,7 @@ FtpServer *ftpsServer = nullptr;
 WebCallServer *webServer = nullptr;
 
 // The settings of a user whose FTP and mail servers and web call receiver are the local ones.
-Settings localSettings(bool encrypted, bool web = false)
+Settings localSettings(bool encrypted, int webCallCount = 0)
 {
     Settings settings;
     settings.ftpActive = true;
@@ -47,10 +47,18 @@ Settings localSettings(bool encrypted, bool web = false)
     settings.emailName = QStringLiteral("Anna Beispiel");
     settings.emailAdresse = QStringLiteral("quilmip@beispiel.example");
     settings.emailRec = QStringLiteral("bernd@beispiel.example");
-    settings.webActive = web;
-    settings.webUrl = webServer->url(QStringLiteral("push?ip={IP}"));
-    settings.webBody = QStringLiteral("{\"ip\": \"{IP}\", \"vorher\": \"{ALTE_IP}\"}");
-    settings.webContentType = QStringLiteral("application/json");
+    WebCallSettings call;
+    call.active = webCallCount > 0;
+    call.url = webServer->url(QStringLiteral("push?ip={IP}"));
+    call.headers = QStringLiteral("Authorization: Bearer Tk-4711");
+    call.body = QStringLiteral("{\"ip\": \"{IP}\", \"vorher\": \"{ALTE_IP}\"}");
+    call.contentType = QStringLiteral("application/json");
+    QList<WebCallSettings> calls{call};
+    for (int more = 1; more < webCallCount; ++more) {
+        call.name = QStringLiteral("Dienst %1").arg(more + 1);
+        calls << call;
+    }
+    setWebCalls(settings, calls);
     return settings;
 }
 
@@ -66,7 +74,7 @@ void notificationRun(benchmark::State &state)
     LogBook log(memo, folder.filePath(QStringLiteral("QuilmIP.txt")));
     for (int i = 0; i < 1000; ++i)
         log.append(QStringLiteral(" IP: 203.0.113.7"));
-    const Settings settings = localSettings(state.range(0) != 0, state.range(1) != 0);
+    const Settings settings = localSettings(state.range(0) != 0, int(state.range(1)));
     WebCallHold hold;
     NotificationRun run(
         log, [&hold](const Settings &settings) { return standardChannels(settings, hold); },
@@ -75,14 +83,16 @@ void notificationRun(benchmark::State &state)
     for (auto _ : state)
         run.execute(settings, QStringLiteral("203.0.113.7"), {});
 }
-// tls 0: plain SMTP and FTP; 1: STARTTLS and explicit FTPS. web 1: the web call over HTTPS after
-// them.
+// tls 0: plain SMTP and FTP; 1: STARTTLS and explicit FTPS. web: that many web calls over HTTPS
+// after them, one after another.
 BENCHMARK(notificationRun)
     ->ArgNames({"tls", "web"})
     ->Args({0, 0})
     ->Args({0, 1})
+    ->Args({0, 3})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Args({1, 3})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
@@ -127,7 +137,7 @@ BENCHMARK(uploadAlone)
 void webCallAlone(benchmark::State &state)
 {
     WebCallHold hold;
-    WebCallChannel channel(localSettings(true, true), hold);
+    WebCallChannel channel(webCalls(localSettings(true, 1)).first(), 0, {}, hold);
     for (auto _ : state)
         channel.deliver(notice());
 }

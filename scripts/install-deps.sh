@@ -3,16 +3,21 @@
 set -euo pipefail
 
 # libsystemd-dev: the service's readiness (sd_notify); qtkeychain-qt6-dev: the passwords in the
-# desktop's keyring; qt6-tools-dev, qt6-l10n-tools: lupdate and lrelease for the translations.
+# desktop's keyring; libxcb1-dev: the XEmbed tray that starts after the program; qt6-wayland: the
+# window on a Wayland session; qt6-tools-dev, qt6-l10n-tools: lupdate and lrelease for the
+# translations.
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6sql6-sqlite libcurl4-openssl-dev
-  libssl-dev libgl-dev libsystemd-dev qtkeychain-qt6-dev qt6-tools-dev qt6-l10n-tools)
+  libssl-dev libgl-dev libsystemd-dev qtkeychain-qt6-dev libxcb1-dev qt6-wayland qt6-tools-dev
+  qt6-l10n-tools)
 # CPack's DEB generator with dependencies from the binary, and the validators of its files
 # (systemd-analyze for the user unit).
 package_packages=(dpkg-dev file desktop-file-utils appstream systemd)
 # A real keyring in the tests' own D-Bus session, and secret-tool to look into it.
 keyring_packages=(dbus gnome-keyring libsecret-tools libglib2.0-bin)
-# A real display with a tray for the desktop notice and the screenshots.
-display_packages=(xvfb xauth trayer x11-utils)
+# A real display with a tray for the desktop notice and the screenshots; a private session bus
+# (dbus-daemon) with a StatusNotifierItem host the tests call through gdbus (libglib2.0-bin);
+# weston: a headless Wayland compositor.
+display_packages=(xvfb xauth trayer x11-utils dbus-daemon libglib2.0-bin weston)
 # clang builds the fuzz targets; libFuzzer and the sanitizer runtimes come with libclang-rt-14-dev
 # (only recommended by clang), llvm-14 symbolizes their reports.
 fuzz_packages=(clang libclang-rt-14-dev llvm-14)

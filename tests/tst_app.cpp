@@ -1,4 +1,5 @@
 #include "app/restart.h"
+#include "app/singleinstance.h"
 #include "core/buildconfig.h"
 #include "monitor/connectionstate.h"
 #include "support/localservers.h"
@@ -7,8 +8,8 @@
 #include "support/testfiles.h"
 #include "support/testpaths.h"
 #include "support/virtualscreen.h"
-#include "app/singleinstance.h"
 
+#include <QProcess>
 #include <QTcpServer>
 #include <QtTest>
 #include <csignal>
@@ -43,6 +44,7 @@ private slots:
     void fifoInPlaceOfAFileDoesNotFreeze();
     void closedBeforeDeferredStartKeepsLogBook();
     void signalDuringStartErrorBoxEndsTheProgram();
+    void waylandWindowMapsAndCloses();
     void secondCopyEndsWithMessage();
     void lockOfKilledCopyDoesNotBlock();
     void copiesOfDifferentUsersRunSideBySide();
@@ -254,6 +256,52 @@ void TestApp::signalDuringStartErrorBoxEndsTheProgram()
     const QStringList lines = program.logLines();
     QVERIFY2(!lines.isEmpty() && lines.last().endsWith(QStringLiteral(" Programm wurde beendet")),
              qPrintable(lines.join(u'\n')));
+}
+
+// A Wayland session: the program runs on Qt's Wayland platform (a headless weston here), maps its
+// window, and a SIGTERM closes it with the log book saved.
+void TestApp::waylandWindowMapsAndCloses()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty())
+        QUILMIP_SKIP_OR_FAIL("weston is missing (bash scripts/install-deps.sh test)");
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcess weston;
+    QProcessEnvironment westonEnv = QProcessEnvironment::systemEnvironment();
+    westonEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    weston.setProcessEnvironment(westonEnv);
+    weston.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    weston.start(QStringLiteral("weston"),
+                 {QStringLiteral("--backend=headless-backend.so"),
+                  QStringLiteral("--socket=wl-quilmip"), QStringLiteral("--idle-time=0"),
+                  QStringLiteral("--shell=desktop-shell.so")});
+    const QString socket = runtime.filePath(QStringLiteral("wl-quilmip"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 15000);
+
+    ProgramRun program;
+    program.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    program.setEnvironment(QStringLiteral("WAYLAND_DISPLAY"), socket);
+    // The client's side of the protocol on standard error: what the window asks of the compositor.
+    program.setEnvironment(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+    QVERIFY(program.start());
+    // Mapped: the toplevel named by the program, its surface given a buffer after the
+    // compositor's configure.
+    const QRegularExpression titled(QStringLiteral("xdg_toplevel@\\d+\\.set_title\\(\"QuilmIP"));
+    const QRegularExpression drawn(
+        QStringLiteral("xdg_surface@\\d+\\.ack_configure[\\s\\S]*wl_surface@\\d+\\.attach"));
+    QTRY_VERIFY_WITH_TIMEOUT(titled.match(program.standardError()).hasMatch() &&
+                                 drawn.match(program.standardError()).hasMatch(),
+                             20000);
+
+    program.sendSignal(SIGTERM);
+    QVERIFY2(program.waitForExit(), "the program still runs after SIGTERM");
+    QCOMPARE(program.exitCode(), 0);
+    const QStringList lines = program.logLines();
+    QVERIFY2(!lines.isEmpty() && lines.last().endsWith(QStringLiteral(" Programm wurde beendet")),
+             qPrintable(lines.join(u'\n')));
+    weston.terminate();
+    QVERIFY(weston.waitForFinished(10000));
 }
 
 void TestApp::secondCopyEndsWithMessage()

@@ -1,6 +1,7 @@
 // The passwords in a real desktop keyring: a gnome-keyring-daemon of the test's own D-Bus session
 // (with-keyring.sh), looked at through secret-tool.
 #include "support/keyringfixture.h"
+#include "support/programrun.h"
 #include "support/skiporfail.h"
 
 #include <QProcess>
@@ -50,14 +51,6 @@ QStringList fixtureEntries()
     return entries;
 }
 
-QStringList passwordsOf(const Settings &settings)
-{
-    QStringList passwords;
-    for (const KeyringPassword &password : keyringPasswords())
-        passwords << settings.*password.password;
-    return passwords;
-}
-
 // The collection the daemon made at its unlock, locked again; unlocking it would need a person.
 bool lockKeyring()
 {
@@ -79,6 +72,7 @@ private slots:
     void initTestCase();
     void movesPasswordsInAndOut();
     void runTakesPasswordsFromKeyring();
+    void passwordCommandGoesIntoKeyring();
     void lockedKeyringLosesNothing();
 };
 
@@ -106,12 +100,12 @@ void TestKeyring::movesPasswordsInAndOut()
     QCOMPARE(storedEntries(), fixtureEntries());
     const QByteArray inKeyring = readBytes(f.settingsFile());
     QVERIFY(inKeyring.contains("Keyring=1"));
-    QCOMPARE(passwordsOf(f.fileSettings()), QStringList(4, QString()));
+    QCOMPARE(KeyringFixture::passwordsOf(f.fileSettings()), QStringList(4, QString()));
     for (const QString &password : KeyringFixture::passwords())
         QVERIFY(!inKeyring.contains(password.toUtf8()));
     // The close's save keeps them out of the file.
     f.session->close();
-    QCOMPARE(passwordsOf(f.fileSettings()), QStringList(4, QString()));
+    QCOMPARE(KeyringFixture::passwordsOf(f.fileSettings()), QStringList(4, QString()));
 
     f.start();
     f.session->chooseKeyring(false);
@@ -119,9 +113,9 @@ void TestKeyring::movesPasswordsInAndOut()
     QCOMPARE(storedEntries(), QStringList());
     const Settings back = f.fileSettings();
     QVERIFY(!back.keyring);
-    QCOMPARE(passwordsOf(back), KeyringFixture::passwords());
+    QCOMPARE(KeyringFixture::passwordsOf(back), KeyringFixture::passwords());
     QVERIFY(!readBytes(f.settingsFile()).contains(KeyringFixture::webPassword().toUtf8()));
-    QCOMPARE(passwordsOf(f.session->settings()), KeyringFixture::passwords());
+    QCOMPARE(KeyringFixture::passwordsOf(f.session->settings()), KeyringFixture::passwords());
 }
 
 // The web call's provider sees the password that only the keyring holds.
@@ -145,6 +139,28 @@ void TestKeyring::runTakesPasswordsFromKeyring()
     QCOMPARE(storedEntries(), QStringList());
 }
 
+// quilmipd --password with the passwords in the keyring: the new one goes there, and the file's
+// older one, which would be used before it, is emptied.
+void TestKeyring::passwordCommandGoesIntoKeyring()
+{
+    ProgramRun command;
+    command.useService();
+    QVERIFY(QDir().mkpath(command.dataFolder()));
+    const QString settingsFile = settingsIniPath(command.dataFolder() + u'/');
+    writeBytes(settingsFile, "[Einstellungen]\r\nKeyring=1\r\n[WEB]\r\nPassword=R4rHV+\r\n");
+    QVERIFY(command.start({QStringLiteral("--password"), QStringLiteral("WEB")}));
+    command.closeStandardInput(KeyringFixture::webPassword().toUtf8() + "\n");
+    QVERIFY(command.waitForExit());
+    QCOMPARE(command.exitCode(), 0);
+    QCOMPARE(storedEntries(),
+             QStringList(QStringLiteral("QuilmIP|WEB/Password|") + KeyringFixture::webPassword()));
+    QCOMPARE(loadSettings(IniFile(settingsFile)).settings.webPassword, QString());
+    QVERIFY(!command.standardOutput().contains(KeyringFixture::webPassword()));
+
+    QString problem;
+    QVERIFY2(Keyring().remove(QStringLiteral("WEB/Password"), &problem), qPrintable(problem));
+}
+
 // Locked, with no person to unlock it: the move and the run fail naming the keyring, and every
 // password stays where it was.
 void TestKeyring::lockedKeyringLosesNothing()
@@ -154,14 +170,8 @@ void TestKeyring::lockedKeyringLosesNothing()
     const QByteArray before = readBytes(f.settingsFile());
     QVERIFY(lockKeyring());
     f.start();
-
-    f.session->chooseKeyring(true);
-    QCOMPARE(f.errors.size(), 1);
-    QVERIFY2(f.errors.constFirst().startsWith(QStringLiteral("Schlüsselbund nicht erreichbar: ")),
-             qPrintable(f.errors.constFirst()));
-    QCOMPARE(readBytes(f.settingsFile()), before);
-    QVERIFY(!f.session->settings().keyring);
-    QCOMPARE(passwordsOf(f.session->settings()), KeyringFixture::passwords());
+    const QString differs = f.refusedMove(before);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 QTEST_GUILESS_MAIN(TestKeyring)

@@ -17,14 +17,8 @@ void TestKeyringUnreachable::choiceRefusedFileUnchanged()
     QVERIFY(f.writeSettings());
     const QByteArray before = readBytes(f.settingsFile());
     f.start();
-
-    f.session->chooseKeyring(true);
-    QCOMPARE(f.errors.size(), 1);
-    QVERIFY2(f.errors.constFirst().startsWith(QStringLiteral("Schlüsselbund nicht erreichbar: ")),
-             qPrintable(f.errors.constFirst()));
-    QCOMPARE(readBytes(f.settingsFile()), before);
-    QVERIFY(!f.session->settings().keyring);
-    QCOMPARE(f.session->settings().webPassword, KeyringFixture::webPassword());
+    const QString differs = f.refusedMove(before);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 // The choice made elsewhere, the file's passwords empty: the run fails, the provider is never

@@ -503,7 +503,7 @@ void TestNotificationRun::retryWaitsWhileTheChannelIsHeld()
     f.channels.webFails = true;
     QVERIFY_THROWS_EXCEPTION(AppError, f.execute());
     WebCallHold &hold = *f.channels.webCallHold;
-    const QByteArray call = webCallKey(f.view.settings());
+    const QByteArray call = webCallKey(webCalls(f.view.settings()).first());
     hold.holdUntil(call, f.clock.time.addSecs(1800),
                    QStringLiteral("Störung beim Anbieter (911)."));
     QVERIFY(f.run.hasPendingFailure());
@@ -534,7 +534,7 @@ void TestNotificationRun::heldChannelLeftOutOfTheRetry()
     f.view.web = true;
     f.channels.webFails = true;
     QVERIFY_THROWS_EXCEPTION(AppError, f.execute());
-    f.channels.webCallHold->holdUntilReleased(webCallKey(f.view.settings()),
+    f.channels.webCallHold->holdUntilReleased(webCallKey(webCalls(f.view.settings()).first()),
                                               QStringLiteral("badauth"));
     f.channels.calls.clear();
 

@@ -29,7 +29,7 @@ want=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$files" = "$want" ] || fail "file list differs:$(diff <(echo "$want") <(echo "$files"))"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libcurl4 libc6 libsystemd0; do
+for package in libqt6widgets6 libqt6sql6 libqt6sql6-sqlite qt6-wayland libcurl4 libc6 libsystemd0; do
   grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 

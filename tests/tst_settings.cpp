@@ -1,5 +1,6 @@
 #include "core/apperror.h"
 #include "core/buildconfig.h"
+#include "store/scrambler.h"
 #include "store/settings.h"
 #include "support/skiporfail.h"
 #include "support/testfiles.h"
@@ -48,6 +49,14 @@ char *toString(const StoredSettings &stored)
             .arg(b(s.webActive))
             .arg(s.webTemplate)
             .arg(s.webUrl, s.webBody, s.webContentType, s.webUser, s.webPassword)};
+    for (const WebCallSettings &call : webCalls(s))
+        parts << QStringLiteral("call active=%1 Name=%2 Template=%3 URL=%4 Method=%5 Headers=%6 "
+                                "Body=%7 ContentType=%8 User=%9")
+                         .arg(b(call.active), call.name)
+                         .arg(call.templateChoice)
+                         .arg(call.url, call.method, call.headers, call.body, call.contentType,
+                              call.user) +
+                     QStringLiteral(" Password=%1").arg(call.password);
     return QTest::toString(parts.join(u'\n'));
 }
 
@@ -200,6 +209,7 @@ private slots:
     void filesOfAnInstalledProgramGoToTheDataFolder_data();
     void filesOfAnInstalledProgramGoToTheDataFolder();
     void oneReadPerLoadOneWritePerSave();
+    void webCallListKeepsTheOldSectionAsItWas();
     void refusedValueKeepsItsLineTheOthersAreWritten_data();
     void refusedValueKeepsItsLineTheOthersAreWritten();
 };
@@ -286,11 +296,66 @@ void TestSettings::roundTrip_data()
     QTest::newRow("password scrambling to enclosing quotes")
         << with(&Settings::emailPassword, QStringLiteral("7xs"));
     QTest::newRow("lowest colour") << with(&RunState::prefColor, -2147483647 - 1);
+    StoredSettings calls;
+    WebCallSettings call;
+    call.active = true;
+    call.name = QStringLiteral("Heim \"DNS\" ");
+    call.templateChoice = 5;
+    call.url = QStringLiteral("https://api.example/zones/z/dns_records?name=heim.example");
+    call.method = QStringLiteral("PATCH");
+    call.headers = QStringLiteral("Authorization: Bearer T\\k\r\nX-Eins: 1\n");
+    call.body = QStringLiteral("{\"content\": \"{IP}\"}\n");
+    call.contentType = QStringLiteral("application/json");
+    call.user = QStringLiteral("anna");
+    call.password = QStringLiteral("7xs");
+    WebCallSettings second = call;
+    second.name = QStringLiteral("Telefon");
+    second.password = QStringLiteral("abq");
+    WebCallSettings third;
+    third.templateChoice = 11;
+    setWebCalls(calls.settings, {call, second, third});
+    QTest::newRow("three web calls") << calls;
     // Longer than the Windows original reads a value: these keys are the program's own.
     QTest::newRow("web call address of 5000 characters")
         << with(&Settings::webUrl, QStringLiteral("https://127.0.0.1/?q=") + QString(4979, u'x'));
     QTest::newRow("web call body of 5000 characters on lines")
         << with(&Settings::webBody, QString(2000, u'a') + u'\n' + QString(2999, u'b'));
+}
+
+// A file of the single web call reads as a list of one and is written as it was, also after the
+// list was longer for a while: the sections of calls removed go.
+void TestSettings::webCallListKeepsTheOldSectionAsItWas()
+{
+    const QByteArray old = "[QuilmIP]\r\nPrefColor=8388608\r\n"
+                           "[WEB]\r\nactive=1\r\nTemplate=1\r\n"
+                           "URL=https://dyn.example/nic/update?hostname=heim&myip={IP}\r\n"
+                           "Body=\r\nContentType=text/plain\r\nUser=anna\r\nPassword=" +
+                           myCoder(QStringLiteral("geheim"), CoderKey, false).toLatin1() + "\r\n";
+    writeBytes(m_iniPath, old);
+    IniFile ini(m_iniPath);
+    StoredSettings stored = loadSettings(ini);
+    Settings &settings = stored.settings;
+    QCOMPARE(webCalls(settings).size(), 1);
+    QCOMPARE(settings.webPassword, QStringLiteral("geheim"));
+    // The close adds the sections the file lacks; [WEB] stays as it was.
+    saveSettings(ini, stored);
+    const QByteArray closed = readBytes(m_iniPath);
+    const qsizetype web = closed.indexOf("[WEB]");
+    QCOMPARE(closed.mid(web, closed.indexOf("\r\n[", web) + 2 - web),
+             old.mid(old.indexOf("[WEB]")));
+
+    QList<WebCallSettings> longer = webCalls(settings);
+    WebCallSettings push;
+    push.name = QStringLiteral("Telefon");
+    longer << push << push;
+    setWebCalls(settings, longer);
+    saveSettings(ini, stored);
+    QVERIFY(readBytes(m_iniPath).contains("[WEB3]\r\nactive=0\r\nTemplate=0\r\nName=Telefon"));
+    QCOMPARE(webCalls(loadSettings(ini).settings), longer);
+
+    setWebCalls(settings, longer.mid(0, 1));
+    saveSettings(ini, stored);
+    QCOMPARE(readBytes(m_iniPath), closed);
 }
 
 void TestSettings::roundTrip()
@@ -418,7 +483,7 @@ void TestSettings::readsHandEditedFile_data()
         {"negative port", "[EMAIL]\r\nPort=-587\r\n[FTP]\r\nPort=-21\r\n"},
         {"port as a name", "[EMAIL]\r\nPort=smtp\r\n[FTP]\r\nPort=ftp\r\n"},
         {"empty security", "[EMAIL]\r\nSecurity=\r\n[FTP]\r\nSecurity= \r\n"},
-        {"template beyond the choices", "[WEB]\r\nTemplate=5\r\n"},
+        {"template beyond the choices", "[WEB]\r\nTemplate=12\r\n"},
         {"negative template", "[WEB]\r\nTemplate=-1\r\n"},
     };
     for (const auto &[name, lines] : outOfRange)

@@ -188,7 +188,9 @@ void TestSettingsWindow::webCallChoicesInFileOrder()
         return texts;
     };
     QCOMPARE(entries("cbWebVorlage"),
-             (QStringList{"Eigene Adresse", "DynDNS2-Protokoll", "DuckDNS", "dynv6", "ntfy"}));
+             (QStringList{"Eigene Adresse", "DynDNS2-Protokoll", "DuckDNS", "dynv6", "ntfy",
+                          "Cloudflare", "Gotify", "Telegram", "Discord", "Slack", "Matrix",
+                          "JSON-Webhook"}));
     QCOMPARE(entries("cbWebInhaltstyp"),
              (QStringList{"application/json", "application/x-www-form-urlencoded", "text/plain"}));
 }

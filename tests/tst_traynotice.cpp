@@ -1,10 +1,11 @@
+#include "support/windowdesktop.h"
 #include "support/windowfixture.h"
+#include "ui/xembedtray.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QSystemTrayIcon>
 #include <QtTest>
 
 namespace {
@@ -24,23 +25,92 @@ QStringList texts(const QWidget *notice)
         all << label->text();
     return all;
 }
+
+// Qt's window for the icon, embedded in the tray.
+bool iconEmbedded()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->inherits("QSystemTrayIconSys") && window->isVisible())
+            return true;
+    return false;
+}
+
+bool minimisedOnTaskbar(const WindowFixture &p)
+{
+    return p.window->isVisible() && p.window->isMinimized();
+}
 } // namespace
 
-// The desktop notice on a real tray (run through with-tray.sh).
+// The icon and the desktop notice on an XEmbed tray (run through with-desktop.sh).
 class TestTrayNotice : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
+    void init();
+    void iconFollowsTrayer_data();
+    void iconFollowsTrayer();
     void noticeOnNewAddress_data();
     void noticeOnNewAddress();
     void ipv6NoticeNamesTheFamily();
+
+private:
+    bool startTrayer()
+    {
+        if (!m_trayer.start(QStringLiteral("trayer"),
+                            {QStringLiteral("--edge"), QStringLiteral("bottom"),
+                             QStringLiteral("--align"), QStringLiteral("right"),
+                             QStringLiteral("--widthtype"), QStringLiteral("request")}))
+            return false;
+        XEmbedTray tray;
+        return QTest::qWaitFor([&tray] { return tray.isPresent(); }, 20000);
+    }
+
+    DesktopProgram m_trayer;
 };
 
-void TestTrayNotice::initTestCase()
+// Each test begins with the tray running.
+void TestTrayNotice::init()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 20000);
+    if (!m_trayer.isRunning())
+        QVERIFY(startTrayer());
+}
+
+void TestTrayNotice::iconFollowsTrayer_data()
+{
+    QTest::addColumn<bool>("trayerFirst");
+    QTest::newRow("trayer starts before the program") << true;
+    QTest::newRow("trayer starts after the program") << false;
+}
+
+// The panel may come after the program (at a login) and go again: the window is never left
+// hidden without an icon to bring it back.
+void TestTrayNotice::iconFollowsTrayer()
+{
+    QFETCH(bool, trayerFirst);
+    if (!trayerFirst)
+        m_trayer.stop();
+    WindowFixture p;
+    p.start();
+    QVERIFY(p.waitForDeferredStart());
+    if (!trayerFirst) {
+        QVERIFY(!p.window->hasTray());
+        p.window->hideMainForm(); // "Programm minimieren" without a tray
+        QTRY_VERIFY(minimisedOnTaskbar(p));
+        QVERIFY(startTrayer());
+        QTRY_VERIFY(p.window->hasTray());
+        QTRY_VERIFY(p.window->isHidden()); // minimised before: now in the tray
+        p.window->showMainForm();
+    }
+    QVERIFY(p.window->hasTray());
+    QTRY_VERIFY(iconEmbedded());
+    p.window->showMinimized(); // the minimise button
+    QTRY_VERIFY(p.window->isHidden());
+
+    m_trayer.stop();
+    QTRY_VERIFY(!p.window->hasTray());
+    QTRY_VERIFY(minimisedOnTaskbar(p));
+    QVERIFY(!iconEmbedded());
 }
 
 void TestTrayNotice::noticeOnNewAddress_data()

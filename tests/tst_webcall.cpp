@@ -1,17 +1,24 @@
 // The web call: its texts, and the channel against a DynDNS2 stand-in and a POST receiver
 // (python's http.server, over TLS with a CA made for the test), all on 127.0.0.1.
 #include "core/apperror.h"
+#include "log/logbook.h"
 #include "net/curltransfer.h"
+#include "notify/mailchannel.h"
+#include "notify/notificationrun.h"
 #include "notify/webcall.h"
 #include "notify/webcallchannel.h"
 #include "support/localservers.h"
+#include "support/scriptedchannels.h"
+#include "support/stderrcapture.h"
 #include "support/testfiles.h"
+#include "support/textmemo.h"
 #include "support/throwawayca.h"
 #include "support/webcallserver.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -52,10 +59,18 @@ Settings webSettings(const QString &url, WebCallTemplate choice = WebCallTemplat
     return settings;
 }
 
+// The first call of the list, as the run makes it.
+WebCallChannel firstCall(const Settings &settings, WebCallHold &hold)
+{
+    return WebCallChannel(webCalls(settings).first(), 0,
+                          {settings.proxyServer, settings.proxyUser, settings.proxyPassword}, hold,
+                          testLimits());
+}
+
 // Delivers and returns the failure's text; empty when the call counted as done.
 QString deliverTo(const Settings &settings, WebCallHold &hold, const Notice &given = notice())
 {
-    WebCallChannel channel(settings, hold, testLimits());
+    WebCallChannel channel = firstCall(settings, hold);
     try {
         channel.deliver(given);
     } catch (const AppError &error) {
@@ -76,6 +91,39 @@ QString onlyFile(const QTemporaryDir &folder)
     const QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
     return files.size() == 1 ? folder.filePath(files[0]) : QString();
 }
+
+// A template's text with each marker for the user filled by a value of the test.
+QString filledIn(QString text)
+{
+    return text.replace(QRegularExpression(QStringLiteral("DEINE?-[A-Z0-9-]*[A-Z0-9]")),
+                        QStringLiteral("wert"));
+}
+
+// The call a template makes, sent to server instead of the provider: its address's path and
+// query on the local server, its markers filled in.
+WebCallSettings templateCall(WebCallTemplate choice, const WebCallServer &server)
+{
+    const WebCallPreset preset = webCallPreset(choice);
+    const QUrl provider(filledIn(preset.url));
+    WebCallSettings call;
+    call.active = true;
+    call.templateChoice = int(choice);
+    call.url = server.url(provider.path().mid(1) +
+                          (provider.hasQuery() ? u'?' + provider.query() : QString()));
+    call.method = preset.method;
+    call.headers = filledIn(preset.headers);
+    call.body = filledIn(preset.body);
+    call.contentType = preset.contentType;
+    return call;
+}
+
+// A log book in memory for runs of the calls.
+struct RunLog
+{
+    QTemporaryDir folder;
+    TextMemo memo;
+    LogBook log{memo, folder.filePath(QStringLiteral("QuilmIP.txt")), AnsiCodec("UTF-8")};
+};
 
 // A JSON object's bytes with one field set anew.
 QByteArray withField(const QByteArray &json, const QString &name, const QJsonValue &value)
@@ -120,6 +168,15 @@ private slots:
     void testBuildCallsOnlyThisMachine_data();
     void testBuildCallsOnlyThisMachine();
     void proxyApplies();
+    void templateRequests_data();
+    void templateRequests();
+    void cloudflare_data();
+    void cloudflare();
+    void headerAndMarkerRefusals_data();
+    void headerAndMarkerRefusals();
+    void eachCallOnItsOwn();
+    void holdsArePerCallAndOutliveARestart();
+    void testOfACallLeavesTheHold();
     void abortStopsAPost();
 
 private:
@@ -384,7 +441,7 @@ void TestWebCall::dynDns2Answers()
         QVERIFY2(!failure.contains(QStringLiteral("heim.example")), qPrintable(failure));
     }
 
-    WebCallChannel channel(settings, hold, testLimits());
+    const WebCallChannel channel = firstCall(settings, hold);
     QCOMPARE(channel.retryAllowed(runTime().addSecs(29 * 60)), held == 0);
     QCOMPARE(channel.retryAllowed(runTime().addSecs(30 * 60)), held != 1);
     if (held) {
@@ -514,7 +571,7 @@ void TestWebCall::damagedHoldFileHoldsNothing()
     writeBytes(file, edit(readBytes(file)));
 
     WebCallHold restarted(data.path() + u'/');
-    const WebCallChannel channel(settings, restarted, testLimits());
+    const WebCallChannel channel = firstCall(settings, restarted);
     QCOMPARE(channel.retryAllowed(runTime().addSecs(60)), !held);
 }
 
@@ -794,9 +851,10 @@ void TestWebCall::testBuildCallsOnlyThisMachine_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("refused");
 
-    for (WebCallTemplate choice : {WebCallTemplate::DynDns2, WebCallTemplate::DuckDns,
-                                   WebCallTemplate::Dynv6, WebCallTemplate::Ntfy})
-        QTest::newRow(qPrintable(webCallPreset(choice).url)) << webCallPreset(choice).url << true;
+    for (int choice = int(WebCallTemplate::DynDns2); choice < webCallTemplateCount; ++choice) {
+        const QString url = filledIn(webCallPreset(WebCallTemplate(choice)).url);
+        QTest::newRow(qPrintable(url)) << url << true;
+    }
     QTest::newRow("a name for this machine") << QStringLiteral("http://localhost:1/") << true;
     QTest::newRow("a redirect to a name for this machine")
         << m_https.url(QStringLiteral("weg")) << true;
@@ -852,6 +910,332 @@ void TestWebCall::abortStopsAPost()
     worker.join();
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(response.error, QStringLiteral("Die Übertragung wurde abgebrochen."));
+}
+
+void TestWebCall::templateRequests_data()
+{
+    QTest::addColumn<WebCallTemplate>("choice");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("header"); // "name: value", or empty
+    QTest::addColumn<QByteArray>("body");
+
+    const QByteArray message = "Neue IP-Adresse: 203.0.113.7 (vorher 198.51.100.1)";
+    QTest::newRow("ntfy") << WebCallTemplate::Ntfy << QStringLiteral("POST")
+                          << QStringLiteral("/wert") << QString() << message;
+    QTest::newRow("Gotify") << WebCallTemplate::Gotify << QStringLiteral("POST")
+                            << QStringLiteral("/message") << QStringLiteral("x-gotify-key: wert")
+                            << "{\"title\": \"QuilmIP\", \"message\": \"" + message +
+                                   "\", \"priority\": 5}";
+    QTest::newRow("Telegram") << WebCallTemplate::Telegram << QStringLiteral("POST")
+                              << QStringLiteral("/botwert/sendMessage") << QString()
+                              << "{\"chat_id\": \"wert\", \"text\": \"" + message + "\"}";
+    QTest::newRow("Discord") << WebCallTemplate::Discord << QStringLiteral("POST")
+                             << QStringLiteral("/api/webhooks/wert/wert") << QString()
+                             << "{\"content\": \"" + message + "\"}";
+    QTest::newRow("Slack") << WebCallTemplate::Slack << QStringLiteral("POST")
+                           << QStringLiteral("/services/wert") << QString()
+                           << "{\"text\": \"" + message + "\"}";
+    QTest::newRow("Matrix") << WebCallTemplate::Matrix << QStringLiteral("PUT")
+                            << QStringLiteral("/_matrix/client/v3/rooms/wert/send/m.room.message/"
+                                              "2013-08-13T14%3A05%3A09%2B02%3A00")
+                            << QStringLiteral("authorization: Bearer wert")
+                            << "{\"msgtype\": \"m.text\", \"body\": \"" + message + "\"}";
+    QTest::newRow("JSON webhook") << WebCallTemplate::JsonWebhook << QStringLiteral("POST")
+                                  << QStringLiteral("/wert") << QString()
+                                  << QByteArray("{\"ip\": \"203.0.113.7\", \"vorher\": "
+                                                "\"198.51.100.1\", \"ipv6\": \"\", \"zeit\": "
+                                                "\"2013-08-13T14:05:09+02:00\"}");
+    QTest::newRow("DuckDNS") << WebCallTemplate::DuckDns << QStringLiteral("GET")
+                             << QStringLiteral("/update?domains=wert&token=wert&ip=203.0.113.7")
+                             << QString() << QByteArray();
+}
+
+// Each template's call as the service receives it: method, path and query, its header, body.
+void TestWebCall::templateRequests()
+{
+    QFETCH(WebCallTemplate, choice);
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(QString, header);
+    QFETCH(QByteArray, body);
+
+    WebCallHold hold;
+    WebCallChannel channel(templateCall(choice, m_https), 0, {}, hold, testLimits());
+    channel.deliver(notice());
+
+    const QList<WebCallServer::Request> requests = m_https.receivedRequests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].method, method);
+    QCOMPARE(requests[0].path, path);
+    QCOMPARE(requests[0].body, body);
+    if (!header.isEmpty()) {
+        const QString name = header.section(QStringLiteral(": "), 0, 0);
+        QCOMPARE(requests[0].header(name), header.section(QStringLiteral(": "), 1));
+    }
+}
+
+void TestWebCall::cloudflare_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("lookupAnswer");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("failure"); // empty: updated
+
+    const QByteArray one = R"({"success": true, "result": [{"id": "3f9a2c", "type": "A"}]})";
+    QTest::newRow("record found") << 200 << one << QStringLiteral("{\"content\": \"{IP}\"}")
+                                  << QStringLiteral("A") << QString();
+    QTest::newRow("AAAA record for the IPv6 address")
+        << 200 << one << QStringLiteral("{\"content\": \"{IPV6}\"}") << QStringLiteral("AAAA")
+        << QString();
+    QTest::newRow("not found") << 200 << QByteArray(R"({"success": true, "result": []})")
+                               << QStringLiteral("{\"content\": \"{IP}\"}") << QStringLiteral("A")
+                               << QStringLiteral("gibt es in der Zone nicht");
+    QTest::newRow("two records of that name")
+        << 200 << QByteArray(R"({"success": true, "result": [{"id": "a1"}, {"id": "b2"}]})")
+        << QStringLiteral("{\"content\": \"{IP}\"}") << QStringLiteral("A")
+        << QStringLiteral("Es gibt 2 DNS-Einträge");
+    QTest::newRow("success false with an error")
+        << 400
+        << QByteArray(R"({"success": false, "errors": [{"code": 7003, "message": "Could not )"
+                      R"(route to /zones/x"}, {"code": 1, "message": "second"}]})")
+        << QStringLiteral("{\"content\": \"{IP}\"}") << QStringLiteral("A")
+        << QStringLiteral("Cloudflare meldet: Could not route to /zones/x");
+    QTest::newRow("403") << 403 << QByteArray("forbidden")
+                         << QStringLiteral("{\"content\": \"{IP}\"}") << QStringLiteral("A")
+                         << QStringLiteral("HTTP-Status 403");
+}
+
+// The record is looked up by name and type with the token, then only its content changes; a lookup
+// that does not give exactly one record changes nothing.
+void TestWebCall::cloudflare()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, lookupAnswer);
+    QFETCH(QString, body);
+    QFETCH(QString, type);
+    QFETCH(QString, failure);
+
+    const QString records = QStringLiteral("client/v4/zones/zone1/dns_records");
+    m_https.answer(records, status, lookupAnswer);
+    m_https.answer(records + QStringLiteral("/3f9a2c"), 200,
+                   R"({"success": true, "errors": [], "result": {"id": "3f9a2c"}})");
+    WebCallSettings call = templateCall(WebCallTemplate::Cloudflare, m_https);
+    call.url = m_https.url(records + QStringLiteral("?name=heim.example.org"));
+    call.headers = QStringLiteral("Authorization: Bearer ") + token;
+    call.body = body;
+    WebCallHold hold;
+    WebCallChannel channel(call, 0, {}, hold, testLimits());
+    Notice given = notice();
+    given.ipv6Address = QStringLiteral("2001:db8::7");
+    QString failed;
+    try {
+        channel.deliver(given);
+    } catch (const AppError &error) {
+        failed = error.message();
+    }
+    QVERIFY2(failure.isEmpty() ? failed.isEmpty() : failed.contains(failure), qPrintable(failed));
+    QVERIFY2(!failed.contains(token), qPrintable(failed));
+
+    const QList<WebCallServer::Request> requests = m_https.receivedRequests();
+    QCOMPARE(requests.size(), failure.isEmpty() ? 2 : 1);
+    QCOMPARE(requests[0].method, QStringLiteral("GET"));
+    QCOMPARE(requests[0].path,
+             u'/' + records + QStringLiteral("?name=heim.example.org&type=") + type);
+    QCOMPARE(requests[0].header(QStringLiteral("Authorization")),
+             QStringLiteral("Bearer ") + token);
+    if (failure.isEmpty()) {
+        QCOMPARE(requests[1].method, QStringLiteral("PATCH"));
+        QCOMPARE(requests[1].path, u'/' + records + QStringLiteral("/3f9a2c"));
+        QCOMPARE(requests[1].header(QStringLiteral("Authorization")),
+                 QStringLiteral("Bearer ") + token);
+        QCOMPARE(requests[1].body, type == u"A" ? QByteArray("{\"content\": \"203.0.113.7\"}")
+                                                : QByteArray("{\"content\": \"2001:db8::7\"}"));
+    }
+}
+
+void TestWebCall::headerAndMarkerRefusals_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("headers");
+    QTest::addColumn<QString>("reason");
+
+    const QString bearer = QStringLiteral("Authorization: Bearer ") + token;
+    QTest::newRow("line without colon")
+        << QStringLiteral("push") << bearer + QStringLiteral("\nX-Titel ") + token
+        << QStringLiteral("Die Kopfzeile 2 hat keinen Doppelpunkt");
+    QTest::newRow("control character")
+        << QStringLiteral("push") << QStringLiteral("X-Key: ") + token + QChar(0x7f)
+        << QStringLiteral("Die Kopfzeile 1 enthält ein Steuerzeichen");
+    QTest::newRow("Host") << QStringLiteral("push") << QStringLiteral("host: andere.example")
+                          << QStringLiteral("Die Kopfzeile „Host“ setzt das Programm selbst");
+    QTest::newRow("Content-Length")
+        << QStringLiteral("push") << bearer + QStringLiteral("\r\n\r\nContent-Length: 3")
+        << QStringLiteral("Die Kopfzeile „Content-Length“ setzt das Programm selbst; bitte "
+                          "entfernen Sie Zeile 3");
+    QTest::newRow("Transfer-Encoding")
+        << QStringLiteral("push") << QStringLiteral("Transfer-Encoding: chunked")
+        << QStringLiteral("Die Kopfzeile „Transfer-Encoding“ setzt");
+    QTest::newRow("marker in the address")
+        << QStringLiteral("push?token=DEIN-TOKEN") << bearer
+        << QStringLiteral("Im Feld „Adresse“ steht noch „DEIN-TOKEN“ aus der Vorlage");
+    QTest::newRow("marker in a header")
+        << QStringLiteral("push") << QStringLiteral("X-Gotify-Key: DEIN-APP-TOKEN")
+        << QStringLiteral("Im Feld „Kopfzeilen“ steht noch „DEIN-APP-TOKEN“");
+}
+
+// A call whose header lines or address the service could not take is refused before it goes out,
+// naming the line or field but never a header's value: it carries the token. Nothing of it reaches
+// the log book or standard error either.
+void TestWebCall::headerAndMarkerRefusals()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, headers);
+    QFETCH(QString, reason);
+
+    Settings settings = webSettings(m_https.url(url));
+    settings.webHeaders = headers;
+    settings.webName = QStringLiteral("Telefon");
+    RunLog run;
+    WebCallHold hold;
+    NotificationRun notification(
+        run.log, [&hold](const Settings &s) { return webCallChannels(s, hold); },
+        run.folder.path() + u'/', run.folder.filePath(QStringLiteral("offen.ini")));
+    StandardErrorCapture standardError;
+    QVERIFY_THROWS_EXCEPTION(AppError, notification.execute(settings, notice().address, {}));
+
+    QVERIFY2(
+        run.memo.content.contains(QStringLiteral(" Benachrichtigung fehlgeschlagen: Web-Aufruf "
+                                                 "Telefon an ") +
+                                  m_https.host() + QStringLiteral(": ") + reason),
+        qPrintable(run.memo.content));
+    QVERIFY(m_https.receivedRequests().isEmpty());
+    for (const QString &shown : {run.memo.content, standardError.text()})
+        QVERIFY2(!shown.contains(token) && !shown.contains(u"Bearer"), qPrintable(shown));
+}
+
+// Two calls, the first failing: the e-mail and the second are delivered all the same, each call
+// has its own line, and the check's retry repeats only the first.
+void TestWebCall::eachCallOnItsOwn()
+{
+    m_https.answer(QStringLiteral("heim"), 500, {});
+    WebCallSettings home;
+    home.active = true;
+    home.name = QStringLiteral("Heimserver");
+    home.url = m_https.url(QStringLiteral("heim?ip={IP}"));
+    WebCallSettings phone = home;
+    phone.name.clear();
+    phone.url = m_https.url(QStringLiteral("telefon"));
+    phone.headers = QStringLiteral("Authorization: Bearer ") + token;
+    Settings settings;
+    settings.emailActive = true;
+    setWebCalls(settings, {home, phone});
+
+    RunLog run;
+    WebCallHold hold;
+    int mails = 0;
+    NotificationRun notification(
+        run.log,
+        [&](const Settings &s) {
+            ChannelList channels;
+            channels.push_back(std::make_unique<ScriptedChannel>(
+                std::make_unique<MailChannel>(s),
+                [&mails](const QString &, const Notice &) { ++mails; }));
+            for (std::unique_ptr<NotificationChannel> &call : webCallChannels(s, hold))
+                channels.push_back(std::move(call));
+            return channels;
+        },
+        run.folder.path() + u'/', run.folder.filePath(QStringLiteral("offen.ini")));
+    QVERIFY_THROWS_EXCEPTION(AppError,
+                             notification.execute(settings, QStringLiteral("203.0.113.7"), {}));
+    QCOMPARE(mails, 1);
+    QStringList paths;
+    for (const WebCallServer::Request &request : m_https.receivedRequests())
+        paths << request.path;
+    QCOMPARE(paths,
+             QStringList({QStringLiteral("/heim?ip=203.0.113.7"), QStringLiteral("/telefon")}));
+    const QString failed = QStringLiteral(" Benachrichtigung fehlgeschlagen: Web-Aufruf Heimserver "
+                                          "an %1: Der Server antwortet mit dem HTTP-Status 500.")
+                               .arg(m_https.host());
+    QVERIFY2(run.memo.content.contains(failed), qPrintable(run.memo.content));
+    QVERIFY2(run.memo.content.contains(QStringLiteral(" Web-Aufruf 2 ok\n")),
+             qPrintable(run.memo.content));
+    QCOMPARE(run.memo.content.count(QStringLiteral("fehlgeschlagen")), 1);
+
+    m_https.clearReceived();
+    m_https.answer(QStringLiteral("heim"), 200, {});
+    QVERIFY(notification.retryDue(settings));
+    notification.execute(settings, QStringLiteral("203.0.113.7"), {});
+    QCOMPARE(mails, 1);
+    QCOMPARE(m_https.receivedRequests().size(), 1);
+    QCOMPARE(m_https.receivedRequests()[0].path, QStringLiteral("/heim?ip=203.0.113.7"));
+    QVERIFY2(run.memo.content.endsWith(QStringLiteral(" Web-Aufruf Heimserver ok\n")),
+             qPrintable(run.memo.content));
+    QVERIFY(!notification.hasPendingFailure());
+}
+
+// A provider's refusal holds its own call only, also after a restart; the other call goes on.
+void TestWebCall::holdsArePerCallAndOutliveARestart()
+{
+    m_https.answer(QStringLiteral("nic/update"), 200, "badauth");
+    WebCallSettings dynDns;
+    dynDns.active = true;
+    dynDns.templateChoice = int(WebCallTemplate::DynDns2);
+    dynDns.url = m_https.url(QStringLiteral("nic/update?myip={IP}"));
+    WebCallSettings push;
+    push.active = true;
+    push.name = QStringLiteral("Telefon");
+    push.url = m_https.url(QStringLiteral("push"));
+    QTemporaryDir data;
+    const QString dataPath = data.path() + u'/';
+    {
+        WebCallHold hold(dataPath);
+        WebCallChannel held(dynDns, 0, {}, hold, testLimits());
+        QVERIFY_THROWS_EXCEPTION(AppError, held.deliver(notice()));
+        WebCallChannel other(push, 1, {}, hold, testLimits());
+        other.deliver(notice());
+        QVERIFY(!held.retryAllowed(runTime()));
+        QVERIFY(other.retryAllowed(runTime()));
+    }
+    WebCallHold restarted(dataPath);
+    WebCallChannel held(dynDns, 0, {}, restarted, testLimits());
+    WebCallChannel other(push, 1, {}, restarted, testLimits());
+    QVERIFY(!held.retryAllowed(runTime().addDays(1)));
+    QVERIFY(other.retryAllowed(runTime()));
+
+    m_https.clearReceived();
+    QVERIFY_THROWS_EXCEPTION(AppError, held.deliver(notice(runTime().addSecs(60))));
+    other.deliver(notice(runTime().addSecs(60)));
+    QCOMPARE(m_https.receivedRequests().size(), 1);
+    QCOMPARE(m_https.receivedRequests()[0].path, QStringLiteral("/push"));
+
+    // Changed settings end the hold of the call that changed.
+    WebCallSettings changed = dynDns;
+    changed.user = user;
+    Settings settings;
+    setWebCalls(settings, {changed, push});
+    restarted.keepOnly(webCallKeys(settings));
+    QVERIFY(WebCallHold(dataPath).reasonAt(webCallKey(dynDns), runTime()).isEmpty());
+}
+
+// "Jetzt testen" goes out past a hold and brings back the status and the answer's first line.
+void TestWebCall::testOfACallLeavesTheHold()
+{
+    m_https.answer(QStringLiteral("nic/update"), 401, "badauth\nzweite Zeile");
+    WebCallSettings call;
+    call.active = true;
+    call.templateChoice = int(WebCallTemplate::DynDns2);
+    call.url = m_https.url(QStringLiteral("nic/update?myip={IP}"));
+    WebCallHold hold;
+    hold.holdUntilReleased(webCallKey(call), QStringLiteral("Gesperrt."));
+    WebCallChannel channel(call, 0, {}, hold, testLimits());
+    const WebCallTestAnswer answer = channel.test(notice());
+    QCOMPARE(answer.status, 401L);
+    QCOMPARE(answer.firstLine, QStringLiteral("badauth"));
+    QCOMPARE(answer.verdict.kind, WebCallVerdict::Kind::NoRetry);
+    QCOMPARE(m_https.receivedRequests().size(), 1);
+    QVERIFY(!channel.retryAllowed(runTime()));
 }
 
 QTEST_GUILESS_MAIN(TestWebCall)

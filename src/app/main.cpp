@@ -90,7 +90,7 @@ int main(int argc, char *argv[])
     // loop, where quit goes unheard; exit also ends the box's own loop.
     QObject::connect(&window, &MainWindow::closed, &app, [] { QCoreApplication::exit(0); });
     QObject::connect(&guard, &SingleInstanceGuard::showRequested, &window,
-                     &MainWindow::showMainForm);
+                     &MainWindow::bringForward);
 
     SignalBridge signalBridge;
     QObject::connect(&signalBridge, &SignalBridge::terminationRequested, &window, &QWidget::close);

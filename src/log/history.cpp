@@ -179,8 +179,7 @@ void HistoryBuilder::addLine(QStringView line)
             addressSeen(HistoryLane::IPv6, {}, at);
         } else if (text.startsWith(LogPhrase::notificationFailed)) {
             m_closed.marks.append({at, true, line.toString()});
-        } else if (std::find(std::begin(LogPhrase::delivered), std::end(LogPhrase::delivered),
-                             text) != std::end(LogPhrase::delivered)) {
+        } else if (LogPhrase::isDelivered(text)) {
             m_closed.marks.append({at, false, line.toString()});
         }
     }

@@ -239,6 +239,8 @@ HttpResponse get(const HttpRequest &request, const std::atomic_bool &abort)
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.constData());
     }
+    if (!request.method.isEmpty())
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.constData());
     if (!user.isEmpty()) {
         curl_easy_setopt(handle, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
         curl_easy_setopt(handle, CURLOPT_USERNAME, user.constData());
@@ -330,8 +332,10 @@ HttpResponse get(const HttpRequest &request, const std::atomic_bool &abort)
             return response;
         }
         // As browsers do: after 301, 302 and 303 the next hop is a GET.
-        if (response.status >= 301 && response.status <= 303)
+        if (response.status >= 301 && response.status <= 303) {
             curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, nullptr);
+        }
         // The server's credentials are for its own scheme, host and port only.
         if (!user.isEmpty() && !isSameOrigin(address, next)) {
             curl_easy_setopt(handle, CURLOPT_USERNAME, nullptr);

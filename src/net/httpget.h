@@ -40,6 +40,8 @@ struct HttpRequest
     // Not empty: a POST of these bytes with this content type instead of the GET.
     QByteArray body;
     QByteArray contentType;
+    // Not empty: this method (PUT, PATCH, DELETE, ...) instead of the GET or POST the body picks.
+    QByteArray method;
     // HTTP Basic authentication with the server; an empty user sends none. It never goes to
     // another host a redirect leads to.
     QString user;

@@ -22,6 +22,7 @@ ChannelList standardChannels(const Settings &settings, WebCallHold &hold)
     ChannelList channels;
     channels.push_back(std::make_unique<FtpChannel>(settings));
     channels.push_back(std::make_unique<MailChannel>(settings));
-    channels.push_back(std::make_unique<WebCallChannel>(settings, hold));
+    for (std::unique_ptr<NotificationChannel> &call : webCallChannels(settings, hold))
+        channels.push_back(std::move(call));
     return channels;
 }

@@ -48,6 +48,9 @@ public:
         Q_UNUSED(now);
         return true;
     }
+    // Whether a failure here keeps the channels after it from delivering. A web call's does not:
+    // each call of the list goes to a service of its own.
+    virtual bool failureEndsRun() const { return true; }
 };
 
 using ChannelList = std::vector<std::unique_ptr<NotificationChannel>>;
@@ -58,6 +61,6 @@ using ChannelFactory = std::function<ChannelList(const Settings &settings)>;
 // plain text, which would send the password in clear: throws AppError naming the key.
 void requireKnownSecurity(qint32 security, const QString &key);
 
-// The upload of IP.txt by FTP, then the e-mail, then the web call, which keeps what a server
-// asked of later calls in hold.
+// The upload of IP.txt by FTP, then the e-mail, then each web call of the list, which keep what a
+// server asked of later calls in hold.
 ChannelList standardChannels(const Settings &settings, WebCallHold &hold);

@@ -14,6 +14,13 @@
 namespace {
 constexpr int minimumAddressLength = 8;
 
+// Failures the run wrote into the log book already, one line each, as they came.
+class LoggedFailures : public AppError
+{
+public:
+    using AppError::AppError;
+};
+
 bool holdsControlCharacter(const QString &text)
 {
     return std::any_of(text.begin(), text.end(),
@@ -154,8 +161,8 @@ void NotificationRun::runOnce(const Request &request, NotificationTrigger trigge
         if (m_closed)
             throw SilentAbort();
         m_pendingFailure = true;
-        // A server's reply may span lines; each would look like a line of the log book's own.
-        m_log.append(LogPhrase::notificationFailed.toString() + asOneLine(error.message()));
+        if (!dynamic_cast<const LoggedFailures *>(&error))
+            logFailure(error);
         keepPending();
         throw;
     }
@@ -164,6 +171,12 @@ void NotificationRun::runOnce(const Request &request, NotificationTrigger trigge
     keepPending();
     // Delivered: a log book that cannot be saved must not send the notice again.
     m_log.save();
+}
+
+void NotificationRun::logFailure(const AppError &error)
+{
+    // A server's reply may span lines; each would look like a line of the log book's own.
+    m_log.append(LogPhrase::notificationFailed.toString() + asOneLine(error.message()));
 }
 
 // The notice on disk as long as a channel lacks it, so that a crash or a restart loses nothing.
@@ -241,14 +254,25 @@ void NotificationRun::deliver(const Request &request, NotificationTrigger trigge
         notice.previousIpv6Address = m_notice.previousIpv6;
         writeAddressFile(ipv6FilePath(), ipv6);
     }
+    QStringList failures;
     for (const std::unique_ptr<NotificationChannel> &channel : channels) {
-        channel->deliver(notice);
+        try {
+            channel->deliver(notice);
+        } catch (const AppError &error) {
+            if (channel->failureEndsRun() || m_closed)
+                throw;
+            logFailure(error);
+            failures << error.message();
+            continue;
+        }
         // Closed meanwhile: the answer came in after the log book's last line was written.
         if (m_closed)
             throw SilentAbort();
         m_notice.undelivered.removeOne(channel->name());
         m_log.append(channel->deliveredLine());
     }
+    if (!failures.isEmpty())
+        throw LoggedFailures(failures.join(u'\n'));
 }
 
 void NotificationRun::writeAddressFile(const QString &path, const QString &address) const

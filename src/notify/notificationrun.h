@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class AppError;
 class LogBook;
 
 // Fills in what the settings of a run leave to another place (the passwords in the desktop's
@@ -102,6 +103,7 @@ private:
     void runOnce(const Request &request, NotificationTrigger trigger);
     void deliver(const Request &request, NotificationTrigger trigger);
     void writeAddressFile(const QString &path, const QString &address) const;
+    void logFailure(const AppError &error);
     void keepPending();
     void finish();
     void runQueued();

@@ -3,7 +3,11 @@
 #include "monitor/lookupservices.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
@@ -14,6 +18,15 @@ namespace {
 const QString plainText = QStringLiteral("text/plain");
 const QString json = QStringLiteral("application/json");
 const QString form = QStringLiteral("application/x-www-form-urlencoded");
+const QString pushMessage = QStringLiteral("Neue IP-Adresse: {IP} (vorher {ALTE_IP})");
+
+// A push service's JSON body with the message in field.
+WebCallPreset jsonMessage(const QString &url, const QString &field, const QString &headers = {},
+                          const QString &method = {})
+{
+    return {url,    QStringLiteral("{\"%1\": \"%2\"}").arg(field, pushMessage), json, false, method,
+            headers};
+}
 
 QString jsonEscaped(const QString &value)
 {
@@ -153,8 +166,51 @@ WebCallPreset webCallPreset(WebCallTemplate choice)
                 plainText,
                 false};
     case WebCallTemplate::Ntfy:
-        return {QStringLiteral("https://ntfy.sh/DEIN-THEMA"),
-                QStringLiteral("Neue IP-Adresse: {IP} (vorher {ALTE_IP})"), plainText, false};
+        return {QStringLiteral("https://ntfy.sh/DEIN-THEMA"), pushMessage, plainText, false};
+    case WebCallTemplate::Cloudflare:
+        // The address looks the record up; the call then updates the record of that id.
+        return {QStringLiteral("https://api.cloudflare.com/client/v4/zones/DEINE-ZONEN-ID/"
+                               "dns_records?name=DEIN-NAME"),
+                QStringLiteral("{\"content\": \"{IP}\"}"),
+                json,
+                false,
+                QStringLiteral("PATCH"),
+                QStringLiteral("Authorization: Bearer DEIN-API-TOKEN")};
+    case WebCallTemplate::Gotify:
+        return {QStringLiteral("https://DEIN-GOTIFY-SERVER/message"),
+                QStringLiteral("{\"title\": \"QuilmIP\", \"message\": \"%1\", "
+                               "\"priority\": 5}")
+                    .arg(pushMessage),
+                json,
+                false,
+                QStringLiteral("POST"),
+                QStringLiteral("X-Gotify-Key: DEIN-APP-TOKEN")};
+    case WebCallTemplate::Telegram:
+        return {
+            QStringLiteral("https://api.telegram.org/botDEIN-BOT-TOKEN/sendMessage"),
+            QStringLiteral("{\"chat_id\": \"DEINE-CHAT-ID\", \"text\": \"%1\"}").arg(pushMessage),
+            json, false};
+    case WebCallTemplate::Discord:
+        return jsonMessage(
+            QStringLiteral("https://discord.com/api/webhooks/DEINE-WEBHOOK-ID/DEIN-WEBHOOK-TOKEN"),
+            QStringLiteral("content"));
+    case WebCallTemplate::Slack:
+        return jsonMessage(QStringLiteral("https://hooks.slack.com/services/DEIN-WEBHOOK-PFAD"),
+                           QStringLiteral("text"));
+    case WebCallTemplate::Matrix:
+        // The time makes each message's transaction id its own.
+        return {QStringLiteral("https://DEIN-MATRIX-SERVER/_matrix/client/v3/rooms/DEINE-RAUM-ID/"
+                               "send/m.room.message/{ZEIT}"),
+                QStringLiteral("{\"msgtype\": \"m.text\", \"body\": \"%1\"}").arg(pushMessage),
+                json,
+                false,
+                QStringLiteral("PUT"),
+                QStringLiteral("Authorization: Bearer DEIN-ZUGANGSTOKEN")};
+    case WebCallTemplate::JsonWebhook:
+        return {QStringLiteral("https://DEIN-SERVER/DEIN-PFAD"),
+                QStringLiteral("{\"ip\": \"{IP}\", \"vorher\": \"{ALTE_IP}\", \"ipv6\": "
+                               "\"{IPV6}\", \"zeit\": \"{ZEIT}\"}"),
+                json, false};
     }
     return {};
 }
@@ -162,6 +218,71 @@ WebCallPreset webCallPreset(WebCallTemplate choice)
 QStringList webCallContentTypes()
 {
     return {json, form, plainText};
+}
+
+QStringList webCallMethods()
+{
+    return {QStringLiteral("GET"), QStringLiteral("POST"), QStringLiteral("PUT"),
+            QStringLiteral("PATCH"), QStringLiteral("DELETE")};
+}
+
+QString headerLinesProblem(const QString &lines)
+{
+    // The transfer sets these itself; a second one would make the request ambiguous.
+    static const QStringList reserved{QStringLiteral("Host"), QStringLiteral("Content-Length"),
+                                      QStringLiteral("Transfer-Encoding")};
+    static const QRegularExpression token(QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+$"));
+    const QStringList split = lines.split(u'\n');
+    for (qsizetype i = 0; i < split.size(); ++i) {
+        const QString line = split[i].endsWith(u'\r') ? split[i].chopped(1) : split[i];
+        if (line.trimmed().isEmpty())
+            continue;
+        const int number = int(i + 1);
+        if (std::any_of(line.begin(), line.end(),
+                        [](QChar c) { return c.category() == QChar::Other_Control && c != u'\t'; }))
+            return QCoreApplication::translate("WebCall",
+                                               "Die Kopfzeile %1 enthält ein Steuerzeichen.")
+                .arg(number);
+        const qsizetype colon = line.indexOf(u':');
+        if (colon < 0)
+            return QCoreApplication::translate(
+                       "WebCall", "Die Kopfzeile %1 hat keinen Doppelpunkt; erwartet wird "
+                                  "„Name: Wert“.")
+                .arg(number);
+        const QString name = line.left(colon).trimmed();
+        if (!token.match(name).hasMatch())
+            return QCoreApplication::translate("WebCall",
+                                               "Die Kopfzeile %1 hat keinen gültigen Namen vor dem "
+                                               "Doppelpunkt.")
+                .arg(number);
+        for (const QString &own : reserved) {
+            if (name.compare(own, Qt::CaseInsensitive) == 0)
+                return QCoreApplication::translate(
+                           "WebCall", "Die Kopfzeile „%1“ setzt das Programm selbst; bitte "
+                                      "entfernen Sie Zeile %2.")
+                    .arg(own)
+                    .arg(number);
+        }
+    }
+    return {};
+}
+
+QString templateMarker(const QString &text)
+{
+    static const QRegularExpression marker(QStringLiteral("DEINE?-[A-Z0-9-]*[A-Z0-9]"));
+    return marker.match(text).captured();
+}
+
+QString firstAnswerLine(const QByteArray &body)
+{
+    constexpr qsizetype longest = 200;
+    const QString text = QString::fromUtf8(body).trimmed();
+    QString line = text.left(text.indexOf(u'\n') < 0 ? text.size() : text.indexOf(u'\n'));
+    for (QChar &c : line) {
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    }
+    return line.size() > longest ? line.left(longest) + u'…' : line.trimmed();
 }
 
 PlaceholderEscape bodyEscape(const QString &contentType)
@@ -210,6 +331,16 @@ QString fillPlaceholders(const QString &text, const PlaceholderValues &values,
     return out;
 }
 
+QList<QByteArray> headerLinesToSend(const QString &lines, const PlaceholderValues &values)
+{
+    QList<QByteArray> sent;
+    for (const QString &line : lines.split(u'\n')) {
+        if (!line.trimmed().isEmpty())
+            sent << fillPlaceholders(line.trimmed(), values, PlaceholderEscape::Plain).toUtf8();
+    }
+    return sent;
+}
+
 QString placeholderWithoutAddress(const QStringList &texts, const PlaceholderValues &values)
 {
     for (const AddressPlaceholder &placeholder : addressPlaceholders) {
@@ -235,9 +366,68 @@ QString isoTimeWithOffset(const QDateTime &time)
                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
+namespace {
+
+// Cloudflare's reply names its failure in errors[0].message, a fixed text of its API.
+QString cloudflareError(const QJsonObject &answer)
+{
+    const QString message = answer.value(QStringLiteral("errors"))
+                                .toArray()
+                                .first()
+                                .toObject()
+                                .value(QStringLiteral("message"))
+                                .toString();
+    return message.isEmpty() ? QString()
+                             : QCoreApplication::translate("WebCall", "Cloudflare meldet: %1")
+                                   .arg(firstAnswerLine(message.toUtf8()));
+}
+
+} // namespace
+
+CloudflareRecord cloudflareRecord(long status, const QByteArray &body)
+{
+    const QJsonObject answer = QJsonDocument::fromJson(body).object();
+    if (answer.value(QStringLiteral("success")).toBool()) {
+        const QJsonArray records = answer.value(QStringLiteral("result")).toArray();
+        if (records.isEmpty())
+            return {{},
+                    QCoreApplication::translate(
+                        "WebCall", "Einen DNS-Eintrag dieses Namens und Typs gibt es in der "
+                                   "Zone nicht; der Aufruf legt keinen an.")};
+        if (records.size() > 1)
+            return {{},
+                    QCoreApplication::translate(
+                        "WebCall", "Es gibt %1 DNS-Einträge dieses Namens und Typs; welcher "
+                                   "gemeint ist, bleibt offen.")
+                        .arg(records.size())};
+        static const QRegularExpression plainId(QStringLiteral("^[0-9A-Za-z]+$"));
+        const QString id = records.first().toObject().value(QStringLiteral("id")).toString();
+        if (plainId.match(id).hasMatch())
+            return {id, {}};
+    }
+    if (const QString error = cloudflareError(answer); !error.isEmpty())
+        return {{}, error};
+    if (status < 200 || status >= 300)
+        return {
+            {},
+            QCoreApplication::translate("WebCall", "Der Server antwortet mit dem HTTP-Status %1.")
+                .arg(status)};
+    return {{}, QCoreApplication::translate("WebCall", "Unerwartete Antwort von Cloudflare.")};
+}
+
 WebCallVerdict judgeAnswer(WebCallTemplate choice, long status, const QByteArray &body)
 {
     const bool success = status >= 200 && status < 300;
+    if (choice == WebCallTemplate::Cloudflare) {
+        const QJsonObject answer = QJsonDocument::fromJson(body).object();
+        if (answer.value(QStringLiteral("success")).toBool() && success)
+            return {};
+        if (const QString error = cloudflareError(answer); !error.isEmpty())
+            return {Kind::Failed, error};
+        if (success)
+            return {Kind::Failed,
+                    QCoreApplication::translate("WebCall", "Unerwartete Antwort von Cloudflare.")};
+    }
     if (choice == WebCallTemplate::DynDns2) {
         // One refused host name is enough: the gravest refusal on any line counts, whatever the
         // status (some providers send badauth with a 401).

@@ -6,9 +6,11 @@
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -82,70 +84,102 @@ void WebCallHold::holdUntil(const QByteArray &call, const QDateTime &until, cons
     hold(call, until, reason);
 }
 
+bool WebCallHold::Entry::isFor(const QByteArray &call) const
+{
+    return saltedHash(salt, call) == callHash;
+}
+
 void WebCallHold::hold(const QByteArray &call, const QDateTime &until, const QString &reason)
 {
-    m_salt = newSalt();
-    m_callHash = saltedHash(m_salt, call);
-    m_until = until;
-    m_reason = reason;
+    m_entries.removeIf([&call](const Entry &entry) { return entry.isFor(call); });
+    const QByteArray salt = newSalt();
+    m_entries.append({salt, saltedHash(salt, call), until, reason});
     save();
 }
 
 void WebCallHold::release()
 {
-    m_salt.clear();
-    m_callHash.clear();
-    m_until = {};
-    m_reason.clear();
-    if (!m_path.isEmpty() && ::unlink(QFile::encodeName(m_path).constData()) != 0 &&
-        errno != ENOENT)
-        reportUnwritten(m_path, errno);
+    m_entries.clear();
+    save();
+}
+
+void WebCallHold::release(const QByteArray &call)
+{
+    if (m_entries.removeIf([&call](const Entry &entry) { return entry.isFor(call); }) > 0)
+        save();
+}
+
+void WebCallHold::keepOnly(const QList<QByteArray> &calls)
+{
+    const auto gone = [&calls](const Entry &entry) {
+        return std::none_of(calls.begin(), calls.end(),
+                            [&entry](const QByteArray &call) { return entry.isFor(call); });
+    };
+    if (m_entries.removeIf(gone) > 0)
+        save();
 }
 
 QString WebCallHold::reasonAt(const QByteArray &call, const QDateTime &now) const
 {
-    if (m_reason.isEmpty() || saltedHash(m_salt, call) != m_callHash)
+    const auto entry = std::find_if(m_entries.begin(), m_entries.end(),
+                                    [&call](const Entry &each) { return each.isFor(call); });
+    if (entry == m_entries.end())
         return {};
-    if (!m_until.isValid())
-        return m_reason +
+    if (!entry->until.isValid())
+        return entry->reason +
                QCoreApplication::translate("WebCallHold",
                                            " Kein automatischer Aufruf mehr, bis die Einstellungen "
                                            "des Web-Aufrufs geändert werden oder „jetzt "
                                            "benachrichtigen“ gewählt wird.");
-    if (now < m_until)
-        return m_reason + QCoreApplication::translate(
-                              "WebCallHold", " Nächster automatischer Aufruf frühestens um %1.")
-                              .arg(m_until.toString(QStringLiteral("HH:mm")));
+    if (now < entry->until)
+        return entry->reason +
+               QCoreApplication::translate("WebCallHold",
+                                           " Nächster automatischer Aufruf frühestens um %1.")
+                   .arg(entry->until.toString(QStringLiteral("HH:mm")));
     return {};
 }
 
 void WebCallHold::load()
 {
-    const QJsonObject state = QJsonDocument::fromJson(readSmallFile(m_path)).object();
-    const QByteArray salt = QByteArray::fromBase64(state.value(saltKey).toString().toLatin1());
-    const QByteArray callHash = QByteArray::fromBase64(state.value(callKey).toString().toLatin1());
-    const QString reason = state.value(reasonKey).toString();
-    const QDateTime until = QDateTime::fromString(state.value(untilKey).toString(), Qt::ISODate);
-    if (salt.size() != saltBytes ||
-        callHash.size() != QCryptographicHash::hashLength(QCryptographicHash::Sha256) ||
-        reason.isEmpty() || (state.contains(untilKey) && !until.isValid()))
-        return;
-    m_salt = salt;
-    m_callHash = callHash;
-    m_until = until;
-    m_reason = reason;
+    // One object: the file of the versions with a single web call.
+    const QJsonDocument document = QJsonDocument::fromJson(readSmallFile(m_path));
+    const QJsonArray states =
+        document.isObject() ? QJsonArray{document.object()} : document.array();
+    for (const QJsonValue &value : states) {
+        const QJsonObject state = value.toObject();
+        const QByteArray salt = QByteArray::fromBase64(state.value(saltKey).toString().toLatin1());
+        const QByteArray callHash =
+            QByteArray::fromBase64(state.value(callKey).toString().toLatin1());
+        const QString reason = state.value(reasonKey).toString();
+        const QDateTime until =
+            QDateTime::fromString(state.value(untilKey).toString(), Qt::ISODate);
+        if (salt.size() != saltBytes ||
+            callHash.size() != QCryptographicHash::hashLength(QCryptographicHash::Sha256) ||
+            reason.isEmpty() || (state.contains(untilKey) && !until.isValid()))
+            continue;
+        m_entries.append({salt, callHash, until, reason});
+    }
 }
 
 void WebCallHold::save() const
 {
     if (m_path.isEmpty())
         return;
-    QJsonObject state{{saltKey, QString::fromLatin1(m_salt.toBase64())},
-                      {callKey, QString::fromLatin1(m_callHash.toBase64())},
-                      {reasonKey, m_reason}};
-    if (m_until.isValid())
-        state.insert(untilKey, m_until.toString(Qt::ISODate));
+    if (m_entries.isEmpty()) {
+        if (::unlink(QFile::encodeName(m_path).constData()) != 0 && errno != ENOENT)
+            reportUnwritten(m_path, errno);
+        return;
+    }
+    QJsonArray states;
+    for (const Entry &entry : m_entries) {
+        QJsonObject state{{saltKey, QString::fromLatin1(entry.salt.toBase64())},
+                          {callKey, QString::fromLatin1(entry.callHash.toBase64())},
+                          {reasonKey, entry.reason}};
+        if (entry.until.isValid())
+            state.insert(untilKey, entry.until.toString(Qt::ISODate));
+        states.append(state);
+    }
     int errnum = 0;
-    if (!writeFileAtomically(m_path, QJsonDocument(state).toJson(), FileAccess::OwnerOnly, errnum))
+    if (!writeFileAtomically(m_path, QJsonDocument(states).toJson(), FileAccess::OwnerOnly, errnum))
         reportUnwritten(m_path, errnum);
 }

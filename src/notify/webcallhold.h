@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 // What the DynDNS2 protocol asks of the calls after a refusal: none until the user has changed
 // something, or none for a while. Outlives the runs: the session owns it, the channel of each
 // run reads and sets it. Only automatic calls are held; the user's own request goes ahead.
-// A hold is for one web call, named by its key (webCallKey): another call is never held by it.
+// A hold is for one web call, named by its key (webCallKey): another call is never held by it,
+// and each call of the list has its own.
 class WebCallHold
 {
 public:
@@ -22,22 +24,33 @@ public:
     void holdUntilReleased(const QByteArray &call, const QString &reason);
     // No automatic call before until.
     void holdUntil(const QByteArray &call, const QDateTime &until, const QString &reason);
-    // A setting of the web call changed, or the user asked for a call.
+    // The user asked for the calls: every hold ends.
     void release();
+    // The user asked for this call.
+    void release(const QByteArray &call);
+    // The settings changed: the holds of calls that are no longer among these end.
+    void keepOnly(const QList<QByteArray> &calls);
 
     // Why no automatic call may go out at now, German; empty when one may.
     QString reasonAt(const QByteArray &call, const QDateTime &now) const;
 
 private:
+    struct Entry
+    {
+        // The call's key is hashed with a salt of its own, so that the file gives no fixed hash
+        // of the settings, the password among them, to try guesses against.
+        QByteArray salt;
+        QByteArray callHash;
+        QDateTime until; // invalid: until released
+        QString reason;
+
+        bool isFor(const QByteArray &call) const;
+    };
+
     void hold(const QByteArray &call, const QDateTime &until, const QString &reason);
     void load();
     void save() const;
 
     QString m_path; // empty: in memory only
-    // The call's key is hashed with a salt of its own, so that the file gives no fixed hash of
-    // the settings, the password among them, to try guesses against.
-    QByteArray m_salt;
-    QByteArray m_callHash;
-    QDateTime m_until; // invalid: until released
-    QString m_reason;  // empty: no hold
+    QList<Entry> m_entries;
 };

@@ -2,6 +2,7 @@
 
 #include "core/apperror.h"
 #include "service/passwordinput.h"
+#include "store/keyring.h"
 #include "store/settings.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,23 @@ int write(IniFile &ini, const QList<std::pair<QString, QString>> &namesAndTexts)
         return refuse(error.message());
     }
     return 0;
+}
+// The passwords live in the desktop's keyring: the new one goes there, and the file's key is
+// emptied, as a password left in the file would be used before the keyring's.
+int storeInKeyring(IniFile &ini, const QString &key, const QString &channelName,
+                   const QString &password)
+{
+    QString problem;
+    if (!Keyring().write(key, password, &problem))
+        return refuse(problem +
+                      QCoreApplication::translate("SettingsCommands", " Nichts geändert."));
+    const int status = write(ini, {{key, QString()}});
+    if (status == 0)
+        print(QCoreApplication::translate(
+                  "SettingsCommands",
+                  "Passwort für %1 im Schlüsselbund des Desktops gespeichert (%2).")
+                  .arg(channelName, key));
+    return status;
 }
 } // namespace
 
@@ -94,10 +112,13 @@ int setPassword(IniFile &ini, const QString &channel)
     if (!password || password->isEmpty())
         return refuse(QCoreApplication::translate("SettingsCommands",
                                                   "Kein Passwort gelesen; nichts geändert."));
-    const int status = write(ini, {{QLatin1String(found->key), *password}});
+    const QString key = QLatin1String(found->key);
+    if (loadSettings(ini).settings.keyring)
+        return storeInKeyring(ini, key, channelName, *password);
+    const int status = write(ini, {{key, *password}});
     if (status == 0)
         print(QCoreApplication::translate("SettingsCommands", "Passwort für %1 gespeichert (%2).")
-                  .arg(channelName, QLatin1String(found->key)));
+                  .arg(channelName, key));
     return status;
 }
 

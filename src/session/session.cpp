@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "core/discardederror.h"
 #include "core/fileio.h"
+#include "core/oneline.h"
 #include "log/logphrases.h"
 #include "monitor/checkinterval.h"
 #include "monitor/connectionstate.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <optional>
 
 Session::Session(QString appPath, QString dataPath, ConnectionState &connection,
                  IpLookupService &lookup, ChannelFactory channels, const Clock &clock,
@@ -88,8 +90,7 @@ AddressState Session::address() const
 void Session::setSettings(const Settings &settings)
 {
     const bool keyring = m_settings.keyring;
-    if (!sameWebCall(m_settings, settings))
-        m_webCallHold.release();
+    m_webCallHold.keepOnly(webCallKeys(settings));
     const bool ipv6Changed = m_settings.ipv6 != settings.ipv6;
     m_settings = settings;
     // Only a confirmed move changes where the passwords live.
@@ -103,6 +104,38 @@ void Session::notifyNow()
     m_webCallHold.release();
     m_notificationRun.execute(m_settings, m_ipCheck.found().address, m_ipCheck.found().ipv6, {},
                               NotificationTrigger::User);
+}
+
+WebCallTestAnswer Session::testWebCall(const WebCallSettings &call, qsizetype position)
+{
+    const FoundAddresses &found = m_ipCheck.found();
+    const NotifiedAddresses &notified = m_notificationRun.notified();
+    Notice notice;
+    notice.address = found.address;
+    notice.previousAddress = notified.address;
+    notice.time = m_clock.now();
+    notice.requestedByUser = true;
+    if (m_settings.ipv6) {
+        notice.ipv6Address = found.ipv6;
+        notice.previousIpv6Address = notified.ipv6;
+    }
+    WebCallChannel channel(call, position,
+                           {m_settings.proxyServer, m_settings.proxyUser, m_settings.proxyPassword},
+                           m_webCallHold);
+    const QString named = channel.label().isEmpty() ? QString() : u' ' + channel.label();
+    WebCallTestAnswer answer;
+    try {
+        answer = channel.test(notice);
+    } catch (const AppError &error) {
+        answer.verdict = {WebCallVerdict::Kind::Failed, error.message()};
+    }
+    if (answer.verdict.kind == WebCallVerdict::Kind::Done)
+        m_logBook.append(LogPhrase::webCallTest.toString() + named +
+                         LogPhrase::testDone.toString() + QString::number(answer.status));
+    else
+        m_logBook.append(LogPhrase::webCallTest.toString() + named +
+                         LogPhrase::testFailed.toString() + asOneLine(answer.verdict.reason));
+    return answer;
 }
 
 void Session::showAddressNotice(AddressFamily family, const QString &address, const QString &before)
@@ -155,11 +188,13 @@ void Session::deferredStart()
 void Session::periodicCheck()
 {
     emit periodicCheckBegun();
+    std::optional<Settings> settings;
+    // The keyring that keeps the proxy's password is shown out of reach; the next tick asks it
+    // again.
+    reportErrors([this, &settings] { settings = checkSettings(); });
     try {
-        m_ipCheck.execute(checkSettings());
-    } catch (const AppError &error) {
-        // Only the keyring throws here; the next tick asks it again.
-        emit errorOccurred(error.message());
+        if (settings)
+            m_ipCheck.execute(*settings);
     } catch (...) {
         // The periodic check shows nothing; the next tick checks again.
         reportDiscardedError("periodische Prüfung");

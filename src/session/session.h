@@ -4,6 +4,7 @@
 #include "log/logbook.h"
 #include "monitor/ipcheck.h"
 #include "notify/notificationrun.h"
+#include "notify/webcallchannel.h"
 #include "notify/webcallhold.h"
 #include "session/heldmemo.h"
 #include "store/inifile.h"
@@ -91,6 +92,9 @@ public:
     void checkNow() { m_ipCheck.execute(checkSettings()); }
     // The user's own request also ends what a DNS provider asked of the automatic calls.
     void notifyNow();
+    // "Jetzt testen": the call once with the current address, past any hold, and a line in the
+    // log book marked as a test. A call that cannot go out comes back failed with the reason.
+    WebCallTestAnswer testWebCall(const WebCallSettings &call, qsizetype position);
     void clearLog() { m_logBook.clear(); }
     // The colour write of setcolors. Throws AppError.
     void savePrefColor(int value);

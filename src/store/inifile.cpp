@@ -148,6 +148,17 @@ qsizetype IniDocument::findSection(const QString &section) const
     return -1;
 }
 
+bool IniDocument::hasSection(const QString &section) const
+{
+    return findSection(section) >= 0;
+}
+
+void IniDocument::EraseSection(const QString &section)
+{
+    if (const qsizetype header = findSection(section); header >= 0)
+        m_lines.remove(header, sectionEnd(header) - header);
+}
+
 qsizetype IniDocument::sectionEnd(qsizetype header) const
 {
     qsizetype i = header + 1;

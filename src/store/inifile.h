@@ -82,11 +82,14 @@ public:
     qint32 ReadInteger(const QString &section, const QString &key, qint32 defaultValue) const;
     bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
     bool hasKey(const QString &section, const QString &key) const;
+    bool hasSection(const QString &section) const;
 
     // Throws AppError naming the key when the value holds a CR, LF or NUL; nothing changes then.
     void WriteString(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, qint32 value);
     void WriteBool(const QString &section, const QString &key, bool value);
+    // Removes the section's header and every line up to the next section.
+    void EraseSection(const QString &section);
 
     // The file's bytes: lines not rewritten keep theirs, each line ends with CR LF.
     QByteArray bytes() const;

@@ -129,8 +129,17 @@ const Key keyTable[] = {
     {"PS", "User", &Settings::proxyUser},
     {"PS", "PPP", &Settings::proxyPassword, Form::PlainPassword},
     {"WEB", "active", &Settings::webActive},
-    {"WEB", "Template", &Settings::webTemplate, Form::Plain, Use::LoadAndSave, {0, 4}},
+    {"WEB",
+     "Template",
+     &Settings::webTemplate,
+     Form::Plain,
+     Use::LoadAndSave,
+     {0, webCallTemplateCount - 1}},
     {"WEB", "URL", &Settings::webUrl, Form::Plain, Use::LoadAndSave, {}, uncut},
+    // The single call of older versions keeps its file as it was.
+    {"WEB", "Name", &Settings::webName, Form::Plain, Use::LoadAndSaveWhenChosen},
+    {"WEB", "Method", &Settings::webMethod, Form::Plain, Use::LoadAndSaveWhenChosen},
+    {"WEB", "Headers", &Settings::webHeaders, Form::Lines, Use::LoadAndSaveWhenChosen, {}, uncut},
     {"WEB", "Body", &Settings::webBody, Form::Lines, Use::LoadAndSave, {}, uncut},
     {"WEB", "ContentType", &Settings::webContentType},
     {"WEB", "User", &Settings::webUser},
@@ -478,6 +487,16 @@ LanguageChoice storedLanguageChoice(const QString &appPath)
     return stored == 1 || stored == 2 ? LanguageChoice(stored) : LanguageChoice::Automatic;
 }
 
+QString linesAsStored(const QString &text)
+{
+    return escapeLineBreaks(text);
+}
+
+QString linesFromStored(const QString &stored)
+{
+    return unescapeLineBreaks(stored);
+}
+
 QStringList lookupServiceList(const QString &fieldText)
 {
     // Not a regular expression: the service would map PCRE's code and JIT for this one split.
@@ -505,6 +524,7 @@ StoredSettings loadSettings(const IniFile &ini)
     stored.runState.prefColor =
         file.ReadInteger(colourSection, colourKey, stored.runState.prefColor);
     readKeys(file, stored, true);
+    stored.settings.furtherWebCalls = readFurtherWebCalls(file);
     return stored;
 }
 
@@ -523,7 +543,9 @@ void saveKeys(IniFile &ini, const StoredSettings &stored, Keys which)
     if (runState.currentIPv6.isEmpty())
         runState.currentIPv6 = runState.oldIPv6;
     IniDocument file = ini.readForUpdate();
-    const QStringList refused = writeKeys(file, toWrite, which);
+    QStringList refused = writeKeys(file, toWrite, which);
+    if (which == Keys::All)
+        refused << writeFurtherWebCalls(file, toWrite.settings.furtherWebCalls);
     ini.write(file);
     if (!refused.isEmpty())
         throw AppError(refused.join(u'\n'));

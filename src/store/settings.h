@@ -2,6 +2,7 @@
 
 #include "core/uilanguage.h"
 #include "store/inifile.h"
+#include "store/webcallsettings.h"
 
 #include <QList>
 #include <QString>
@@ -79,12 +80,17 @@ struct Settings
     QString proxyPassword; // PS/PPP: edtProxyPassword, stored in plain text
 
     bool webActive = false; // WEB/active: chkWebAktiv
-    qint32 webTemplate = 0; // WEB/Template: cbWebVorlage, WebCallTemplate 0..4
+    QString webName;        // WEB/Name: edtWebName, written once chosen
+    qint32 webTemplate = 0; // WEB/Template: cbWebVorlage, WebCallTemplate
     QString webUrl;         // WEB/URL: edtWebAdresse
+    QString webMethod;      // WEB/Method: cbWebMethode, empty by the body; written once chosen
+    QString webHeaders;     // WEB/Headers: edtWebKopfzeilen, as Body; written once chosen
     QString webBody;        // WEB/Body: edtWebInhalt, its whole text, line breaks included
     QString webContentType = QStringLiteral("text/plain"); // WEB/ContentType: cbWebInhaltstyp
     QString webUser;                                       // WEB/User: edtWebBenutzer
     QString webPassword; // WEB/Password: edtWebPasswort, plain here, scrambled in the file
+    // [WEB2]..[WEB16]: the web calls after the first (webCalls), each section only while it exists.
+    QList<WebCallSettings> furtherWebCalls;
 
     Settings();
     bool operator==(const Settings &) const = default;
@@ -117,6 +123,10 @@ struct StoredSettings
 
     bool operator==(const StoredSettings &) const = default;
 };
+
+// A text with line breaks as the file keeps it (\n, \r and \\), and back.
+QString linesAsStored(const QString &text);
+QString linesFromStored(const QString &stored);
 
 // The entries of the further lookup services' field: its words, whatever separates them.
 QStringList lookupServiceList(const QString &fieldText);

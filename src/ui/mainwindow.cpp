@@ -8,6 +8,7 @@
 #include "ui/programminfo.h"
 #include "ui/settingspage.h"
 #include "ui/trayicon.h"
+#include "ui/traywatch.h"
 #include "ui/versioncontrol.h"
 #include "ui/weblinks.h"
 #include "ui_mainwindow.h"
@@ -17,7 +18,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QSystemTrayIcon>
+#include <cstdio>
 
 namespace {
 // The maker's notice in the caption, between the product version and the version date.
@@ -44,12 +45,9 @@ MainWindow::MainWindow(Session &session, QString programFile, QWidget *parent)
 
     setWindowIcon(quilmipIcon());
     ui->Image1->setPixmap(quilmipLogo());
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_tray = new TrayIcon(*this);
-        connect(m_tray, &TrayIcon::showRequested, this, &MainWindow::showMainForm);
-        connect(m_tray, &TrayIcon::hideRequested, this, &MainWindow::hideMainForm);
-        connect(m_tray, &TrayIcon::closeRequested, this, &QWidget::close);
-    }
+    m_trayWatch = new TrayWatch(this);
+    connect(m_trayWatch, &TrayWatch::availabilityChanged, this, &MainWindow::followTray);
+    followTray();
     m_versionControl = new VersionControl(*ui->lblprogrammversion, *this, std::move(programFile));
     // The run ends after the wizard through the same save as "Programm beenden".
     connect(m_versionControl, &VersionControl::endRequested, this, &QWidget::close);
@@ -68,6 +66,17 @@ MainWindow::MainWindow(Session &session, QString programFile, QWidget *parent)
     connect(m_settingsPage, &SettingsPage::saveClicked, this, &MainWindow::AdvMetroTile12Click);
     connect(m_settingsPage, &SettingsPage::keyringChosen, &m_session, &Session::chooseKeyring);
     connect(&m_session, &Session::keyringSettled, m_settingsPage, &SettingsPage::load);
+    connect(m_settingsPage, &SettingsPage::webCallTestRequested, this,
+            [this](const WebCallSettings &call, qsizetype position) {
+                const WebCallTestAnswer answer = m_session.testWebCall(call, position);
+                const bool done = answer.verdict.kind == WebCallVerdict::Kind::Done;
+                QString text =
+                    done ? tr("Erfolgreich.") : tr("Fehlgeschlagen: %1").arg(answer.verdict.reason);
+                if (answer.status != 0)
+                    text +=
+                        u' ' + tr("HTTP-Status %1: %2").arg(answer.status).arg(answer.firstLine);
+                m_settingsPage->showWebCallTest(text);
+            });
     connectSession();
     FormCreate();
 }
@@ -401,6 +410,54 @@ void MainWindow::hideMainForm()
         hide();
     else
         showMinimized();
+}
+
+void MainWindow::bringForward()
+{
+    showMainForm();
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    // A Wayland compositor may keep a window from coming forward unasked.
+    constexpr int activationGraceMs = 2000;
+    QTimer::singleShot(activationGraceMs, this, [this] {
+        if (!isActiveWindow())
+            std::fprintf(stderr, "%s\n",
+                         qPrintable(tr("QuilmIP: Der Wayland-Compositor lässt das Fenster nicht "
+                                       "nach vorn; es ist über das Tray-Symbol oder die "
+                                       "Taskleiste erreichbar.")));
+    });
+}
+
+void MainWindow::toggleFromTray()
+{
+    if (isVisible() && !isMinimized() && isActiveWindow())
+        hideMainForm();
+    else
+        showMainForm();
+}
+
+// The icon comes and goes with the desktop's tray, at any time of the run.
+void MainWindow::followTray()
+{
+    if (m_trayWatch->isAvailable() == hasTray())
+        return;
+    if (!m_trayWatch->isAvailable()) {
+        delete m_tray;
+        m_tray = nullptr;
+        // Hidden into a tray that has gone: back onto the taskbar, never out of reach.
+        if (m_shown && isHidden() && !m_closed)
+            showMinimized();
+        return;
+    }
+    m_tray = new TrayIcon(*this, m_trayWatch->kind() == TrayWatch::Kind::StatusNotifier);
+    m_tray->setTip(m_trayTip);
+    connect(m_tray, &TrayIcon::showRequested, this, &MainWindow::showMainForm);
+    connect(m_tray, &TrayIcon::hideRequested, this, &MainWindow::hideMainForm);
+    connect(m_tray, &TrayIcon::toggleRequested, this, &MainWindow::toggleFromTray);
+    connect(m_tray, &TrayIcon::closeRequested, this, &QWidget::close);
+    // Minimised while there was no tray: a minimised window belongs in the tray.
+    if (isVisible() && isMinimized())
+        hide();
 }
 
 void MainWindow::changeEvent(QEvent *event)

@@ -11,6 +11,7 @@ class QAction;
 class Session;
 class SettingsPage;
 class TrayIcon;
+class TrayWatch;
 class VersionControl;
 struct AddressState;
 enum class AddressFamily;
@@ -34,10 +35,16 @@ public:
     const QString &trayTip() const { return m_trayTip; }
     bool hasTray() const { return m_tray != nullptr; }
 
-    // ShowMainForm and HideMainForm: into the tray where there is one, else just minimised, so
+    // ShowMainForm and HideMainForm: into the tray while there is one, else just minimised, so
     // that the window can always be brought back.
     void showMainForm();
     void hideMainForm();
+    // A second start asks for the window: shown and to the front where the window system lets
+    // a program come forward by itself.
+    void bringForward();
+    // The tray icon's left click where the desktop's host reports it: to the front, or into the
+    // tray from the front.
+    void toggleFromTray();
 
     // Applies the accent colour (a stored colour value) to the panels and the clock, and
     // stores it.
@@ -61,6 +68,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void followTray();
     void createActions();
     void styleWidgets();
     void connectSession();
@@ -98,6 +106,7 @@ private:
     LogMemoView m_memoView;
     QTimer m_clockTimer;
     QString m_trayTip = QStringLiteral("QuilmIP");
+    TrayWatch *m_trayWatch = nullptr;
     TrayIcon *m_tray = nullptr;
     VersionControl *m_versionControl = nullptr;
     bool m_shown = false;

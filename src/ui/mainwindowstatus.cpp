@@ -1,6 +1,7 @@
 // The session's state as the window shows it.
 #include "monitor/iplookup.h"
 #include "session/session.h"
+#include "ui/desktopnotice.h"
 #include "ui/mainwindow.h"
 #include "ui/trayicon.h"
 #include "ui_mainwindow.h"
@@ -52,10 +53,13 @@ void MainWindow::showAddressNotice(const QString &address, const QString &previo
 {
     const QString name =
         family == AddressFamily::IPv6 ? QStringLiteral("IPv6") : QStringLiteral("IP");
-    // Without a tray (headless) nothing shows.
+    const QString title = tr("Neue %1-Adresse: ").arg(name) + address;
+    const QString text = tr("vorherige bekannte %1: ").arg(name) + previous;
+    // Without a tray icon the desktop's notification service shows it, where one runs.
     if (m_tray)
-        m_tray->showNotice(tr("Neue %1-Adresse: ").arg(name) + address,
-                           tr("vorherige bekannte %1: ").arg(name) + previous);
+        m_tray->showNotice(title, text);
+    else
+        showDesktopNotice(title, text);
 }
 
 // The tile is disabled (its busy colour) and says what is going on while the work runs.

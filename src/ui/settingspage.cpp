@@ -9,6 +9,19 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QSignalBlocker>
+#include <utility>
+
+namespace {
+// How the list names a call: its name, or its place.
+QString webCallListText(const WebCallSettings &call, int row)
+{
+    const QString name = call.name.simplified();
+    return name.isEmpty()
+               ? QCoreApplication::translate("SettingsPage", "Web-Aufruf %1").arg(row + 1)
+               : name;
+}
+} // namespace
 
 SettingsPage::SettingsPage(QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::SettingsPage>()),
@@ -27,6 +40,26 @@ SettingsPage::SettingsPage(QWidget *parent)
     followUsualPorts(ui->cbftpsecurity, ui->edtftpport, {21, 21});
     ui->cbWebInhaltstyp->addItems(webCallContentTypes());
     ui->cbWebInhaltstyp->setCurrentText(Settings().webContentType);
+    // The row of list buttons must not squeeze a caption.
+    for (QPushButton *button :
+         {ui->btnWebNeu, ui->btnWebEntfernen, ui->btnWebHoch, ui->btnWebRunter, ui->btnWebTesten})
+        fitTileToCaption(*button);
+    ui->cbWebMethode->addItem(tr("automatisch"), QString());
+    for (const QString &method : webCallMethods())
+        ui->cbWebMethode->addItem(method, method);
+    connect(ui->lstWebAufrufe, &QListWidget::currentRowChanged, this, &SettingsPage::chooseWebCall);
+    connect(ui->btnWebNeu, &QPushButton::clicked, this, &SettingsPage::addWebCall);
+    connect(ui->btnWebEntfernen, &QPushButton::clicked, this, &SettingsPage::removeWebCall);
+    connect(ui->btnWebHoch, &QPushButton::clicked, this, [this] { moveWebCall(-1); });
+    connect(ui->btnWebRunter, &QPushButton::clicked, this, [this] { moveWebCall(1); });
+    connect(ui->btnWebTesten, &QPushButton::clicked, this, [this] {
+        ui->lblWebTestErgebnis->setText(tr("Wird gesendet …"));
+        emit webCallTestRequested(shownWebCall(), m_shownWebCall);
+    });
+    connect(ui->edtWebName, &QLineEdit::textChanged, this, [this] {
+        if (QListWidgetItem *item = ui->lstWebAufrufe->item(m_shownWebCall))
+            item->setText(webCallListText(shownWebCall(), m_shownWebCall));
+    });
     connect(ui->cbWebVorlage, &QComboBox::currentIndexChanged, this,
             &SettingsPage::cbWebVorlageChange);
     connect(ui->chkAutostart, &QCheckBox::clicked, this, &SettingsPage::chkAutostartClick);
@@ -35,6 +68,8 @@ SettingsPage::SettingsPage(QWidget *parent)
         ui->chkKeyring->setEnabled(false);
         emit keyringChosen(on);
     });
+    // A page asked before the settings are loaded shows the one call a missing file gives.
+    listWebCalls({WebCallSettings()}, 0);
     announceEdits();
 }
 
@@ -54,16 +89,16 @@ void SettingsPage::announceEdits()
          {static_cast<QSpinBox *>(ui->AdvSpinEdit1), ui->edtEmailPort, ui->edtftpport})
         connect(number, &QSpinBox::textChanged, this, changed);
     for (QComboBox *choice : {ui->cbEmailSecurity, ui->cbftpsecurity, ui->cbWebVorlage,
-                              ui->cbWebInhaltstyp, ui->cbSprache})
+                              ui->cbWebInhaltstyp, ui->cbWebMethode, ui->cbSprache})
         connect(choice, &QComboBox::currentIndexChanged, this, changed);
     for (QLineEdit *line :
          {ui->edtemailName, ui->edtEmailAdresse, ui->edtEmailServer, ui->edtEmailUser,
           ui->edtEmailPassword, ui->edtftphost, ui->edtftpuser, ui->edtftppassword,
           ui->edtftptarget, ui->edtProxyserver, ui->edtProxyUser, ui->edtProxyPassword,
-          ui->edtWebAdresse, ui->edtWebBenutzer, ui->edtWebPasswort})
+          ui->edtWebAdresse, ui->edtWebBenutzer, ui->edtWebPasswort, ui->edtWebName})
         connect(line, &QLineEdit::textChanged, this, changed);
-    for (QPlainTextEdit *text :
-         {ui->edtLookupServices, ui->edtLookupServicesV6, ui->edtemailrec, ui->edtWebInhalt})
+    for (QPlainTextEdit *text : {ui->edtLookupServices, ui->edtLookupServicesV6, ui->edtemailrec,
+                                 ui->edtWebInhalt, ui->edtWebKopfzeilen})
         connect(text, &QPlainTextEdit::textChanged, this, changed);
 }
 
@@ -98,16 +133,7 @@ void SettingsPage::load(const Settings &settings)
     ui->edtProxyserver->setText(settings.proxyServer);
     ui->edtProxyUser->setText(settings.proxyUser);
     ui->edtProxyPassword->setText(settings.proxyPassword);
-    ui->chkWebAktiv->setChecked(settings.webActive);
-    ui->cbWebVorlage->setCurrentIndex(settings.webTemplate);
-    ui->edtWebAdresse->setText(settings.webUrl);
-    ui->edtWebInhalt->setPlainText(settings.webBody);
-    // A type the choice does not offer (a hand-edited file) shows as the default.
-    const bool offered = ui->cbWebInhaltstyp->findText(settings.webContentType) >= 0;
-    ui->cbWebInhaltstyp->setCurrentText(offered ? settings.webContentType
-                                                : Settings().webContentType);
-    ui->edtWebBenutzer->setText(settings.webUser);
-    ui->edtWebPasswort->setText(settings.webPassword);
+    listWebCalls(webCalls(settings), 0);
     ui->cbSprache->setCurrentIndex(settings.language);
     ui->chkKeyring->setChecked(settings.keyring);
     ui->chkKeyring->setEnabled(true);
@@ -152,15 +178,9 @@ Settings SettingsPage::settings() const
     settings.proxyServer = ui->edtProxyserver->text();
     settings.proxyUser = ui->edtProxyUser->text();
     settings.proxyPassword = ui->edtProxyPassword->text();
-    settings.webActive = ui->chkWebAktiv->isChecked();
-    settings.webTemplate = ui->cbWebVorlage->currentIndex();
-    settings.language = ui->cbSprache->currentIndex();
-    settings.webUrl = ui->edtWebAdresse->text();
-    settings.webBody = ui->edtWebInhalt->toPlainText();
-    settings.webContentType = ui->cbWebInhaltstyp->currentText();
-    settings.webUser = ui->edtWebBenutzer->text();
-    settings.webPassword = ui->edtWebPasswort->text();
+    setWebCalls(settings, webCallList());
     settings.keyring = ui->chkKeyring->isChecked();
+    settings.language = ui->cbSprache->currentIndex();
     return settings;
 }
 
@@ -188,8 +208,109 @@ void SettingsPage::setAccent(const QColor &accent)
 
 void SettingsPage::styleTiles(const QColor &highlight)
 {
-    ui->AdvMetroTile12->setStyleSheet(tileStyleSheet(highlight, highlight));
-    fitTileToCaption(*ui->AdvMetroTile12);
+    for (QPushButton *tile : {ui->AdvMetroTile12, ui->btnWebNeu, ui->btnWebEntfernen,
+                              ui->btnWebHoch, ui->btnWebRunter, ui->btnWebTesten}) {
+        tile->setStyleSheet(tileStyleSheet(highlight, highlight));
+        fitTileToCaption(*tile);
+    }
+}
+
+WebCallSettings SettingsPage::shownWebCall() const
+{
+    WebCallSettings call;
+    call.active = ui->chkWebAktiv->isChecked();
+    call.name = ui->edtWebName->text();
+    call.templateChoice = ui->cbWebVorlage->currentIndex();
+    call.url = ui->edtWebAdresse->text();
+    call.method = ui->cbWebMethode->currentData().toString();
+    call.headers = ui->edtWebKopfzeilen->toPlainText();
+    call.body = ui->edtWebInhalt->toPlainText();
+    call.contentType = ui->cbWebInhaltstyp->currentText();
+    call.user = ui->edtWebBenutzer->text();
+    call.password = ui->edtWebPasswort->text();
+    return call;
+}
+
+void SettingsPage::showWebCall(const WebCallSettings &call)
+{
+    const bool loading = std::exchange(m_loading, true);
+    ui->chkWebAktiv->setChecked(call.active);
+    ui->edtWebName->setText(call.name);
+    ui->cbWebVorlage->setCurrentIndex(call.templateChoice);
+    ui->edtWebAdresse->setText(call.url);
+    // A method the choice does not offer (a hand-edited file) is kept as it stands.
+    if (ui->cbWebMethode->findData(call.method) < 0)
+        ui->cbWebMethode->addItem(call.method, call.method);
+    ui->cbWebMethode->setCurrentIndex(ui->cbWebMethode->findData(call.method));
+    ui->edtWebKopfzeilen->setPlainText(call.headers);
+    ui->edtWebInhalt->setPlainText(call.body);
+    // A type the choice does not offer (a hand-edited file) shows as the default.
+    const bool offered = ui->cbWebInhaltstyp->findText(call.contentType) >= 0;
+    ui->cbWebInhaltstyp->setCurrentText(offered ? call.contentType : WebCallSettings().contentType);
+    ui->edtWebBenutzer->setText(call.user);
+    ui->edtWebPasswort->setText(call.password);
+    ui->lblWebTestErgebnis->clear();
+    m_loading = loading;
+}
+
+QList<WebCallSettings> SettingsPage::webCallList() const
+{
+    QList<WebCallSettings> calls = m_webCalls;
+    calls[m_shownWebCall] = shownWebCall();
+    return calls;
+}
+
+void SettingsPage::listWebCalls(const QList<WebCallSettings> &calls, int current)
+{
+    m_webCalls = calls;
+    m_shownWebCall = current;
+    {
+        const QSignalBlocker quiet(ui->lstWebAufrufe);
+        ui->lstWebAufrufe->clear();
+        for (int row = 0; row < calls.size(); ++row)
+            ui->lstWebAufrufe->addItem(webCallListText(calls[row], row));
+        ui->lstWebAufrufe->setCurrentRow(current);
+    }
+    showWebCall(calls[current]);
+    ui->btnWebNeu->setEnabled(calls.size() < mostWebCalls);
+    ui->btnWebEntfernen->setEnabled(calls.size() > 1);
+    ui->btnWebHoch->setEnabled(current > 0);
+    ui->btnWebRunter->setEnabled(current + 1 < calls.size());
+}
+
+void SettingsPage::chooseWebCall(int row)
+{
+    if (row >= 0 && row != m_shownWebCall)
+        listWebCalls(webCallList(), row);
+}
+
+void SettingsPage::addWebCall()
+{
+    QList<WebCallSettings> calls = webCallList();
+    calls << WebCallSettings();
+    listWebCalls(calls, int(calls.size() - 1));
+    emit edited();
+}
+
+void SettingsPage::removeWebCall()
+{
+    QList<WebCallSettings> calls = webCallList();
+    calls.removeAt(m_shownWebCall);
+    listWebCalls(calls, std::min(m_shownWebCall, int(calls.size() - 1)));
+    emit edited();
+}
+
+void SettingsPage::moveWebCall(int by)
+{
+    QList<WebCallSettings> calls = webCallList();
+    calls.swapItemsAt(m_shownWebCall, m_shownWebCall + by);
+    listWebCalls(calls, m_shownWebCall + by);
+    emit edited();
+}
+
+void SettingsPage::showWebCallTest(const QString &text)
+{
+    ui->lblWebTestErgebnis->setText(text);
 }
 
 // The user's choice of a template fills the fields, which stay editable. A template without
@@ -202,6 +323,8 @@ void SettingsPage::cbWebVorlageChange(int index)
     ui->edtWebAdresse->setText(preset.url);
     ui->edtWebInhalt->setPlainText(preset.body);
     ui->cbWebInhaltstyp->setCurrentText(preset.contentType);
+    ui->cbWebMethode->setCurrentIndex(ui->cbWebMethode->findData(preset.method));
+    ui->edtWebKopfzeilen->setPlainText(preset.headers);
     if (!preset.basicAuthentication) {
         ui->edtWebBenutzer->clear();
         ui->edtWebPasswort->clear();

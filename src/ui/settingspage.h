@@ -27,6 +27,9 @@ public:
     // The file the upload sends, shown read-only.
     void setAddressFile(const QString &path);
 
+    // What "Jetzt testen" brought back for the call shown.
+    void showWebCallTest(const QString &text);
+
     // The group panels take the accent colour; the proxy fields keep the system's colours.
     void setAccent(const QColor &accent);
     void styleTiles(const QColor &highlight);
@@ -38,13 +41,27 @@ signals:
     // The user chose where the passwords live; the box waits for the next load to show the
     // outcome.
     void keyringChosen(bool on);
+    // "Jetzt testen" for the call shown, at its place in the list.
+    void webCallTestRequested(const WebCallSettings &call, qsizetype position);
 
 private:
     void announceEdits();
     void chkAutostartClick(bool checked);
     void cbWebVorlageChange(int index);
+    // The web call list: the fields show the call chosen in it.
+    WebCallSettings shownWebCall() const;
+    void showWebCall(const WebCallSettings &call);
+    QList<WebCallSettings> webCallList() const;
+    void chooseWebCall(int row);
+    void listWebCalls(const QList<WebCallSettings> &calls, int current);
+    void addWebCall();
+    void removeWebCall();
+    void moveWebCall(int by);
 
     std::unique_ptr<Ui::SettingsPage> ui;
     QString m_autostartEntry;
     bool m_loading = false;
+    // The calls as the list holds them; the one shown has its fields as the truth.
+    QList<WebCallSettings> m_webCalls;
+    int m_shownWebCall = 0;
 };

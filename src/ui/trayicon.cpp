@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-TrayIcon::TrayIcon(QMainWindow &window)
+TrayIcon::TrayIcon(QMainWindow &window, bool hostShowsMenu)
     : QObject(&window), m_window(window), m_menu(new QMenu(&window)),
       m_icon(new QSystemTrayIcon(quilmipIcon(), this))
 {
@@ -30,8 +30,13 @@ TrayIcon::TrayIcon(QMainWindow &window)
     m_icon->setContextMenu(m_menu);
     m_icon->setToolTip(QStringLiteral("QuilmIP"));
     connect(m_icon, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick) {
+            [this, hostShowsMenu](QSystemTrayIcon::ActivationReason reason) {
+                if (hostShowsMenu) {
+                    // The host knows no double click, and a menu at the cursor would be lost
+                    // on Wayland, where the program does not know the cursor's position.
+                    if (reason == QSystemTrayIcon::Trigger)
+                        emit toggleRequested();
+                } else if (reason == QSystemTrayIcon::DoubleClick) {
                     emit showRequested();
                 } else if (reason == QSystemTrayIcon::Trigger) {
                     // The left button opens the menu too.
@@ -42,7 +47,11 @@ TrayIcon::TrayIcon(QMainWindow &window)
     m_icon->show();
 }
 
-TrayIcon::~TrayIcon() = default;
+// The menu goes with the icon; the window stays.
+TrayIcon::~TrayIcon()
+{
+    delete m_menu;
+}
 
 void TrayIcon::setTip(const QString &tip)
 {

@@ -68,6 +68,31 @@ struct KeyringFixture
         return QString::fromUtf8(readBytes(path() + QStringLiteral("QuilmIP.txt"))) +
                session->logBook().unsavedLines();
     }
+    static QStringList passwordsOf(const Settings &settings)
+    {
+        QStringList passwords;
+        for (const KeyringPassword &password : keyringPasswords())
+            passwords << settings.*password.password;
+        return passwords;
+    }
+    // Ticks the box where the keyring cannot take the passwords: what differs from a refusal
+    // that names the keyring and keeps the file and every password as they were; empty when
+    // nothing does.
+    QString refusedMove(const QByteArray &fileBefore)
+    {
+        session->chooseKeyring(true);
+        if (errors.size() != 1 ||
+            !errors.constFirst().startsWith(QStringLiteral("Schlüsselbund nicht erreichbar: ")))
+            return QStringLiteral("errors: ") + errors.join(u'|');
+        if (readBytes(settingsFile()) != fileBefore)
+            return QStringLiteral("the settings file changed");
+        if (session->settings().keyring)
+            return QStringLiteral("the choice is on");
+        if (passwordsOf(session->settings()) != passwords())
+            return QStringLiteral("the passwords changed: ") +
+                   passwordsOf(session->settings()).join(u'|');
+        return {};
+    }
     // "Jetzt benachrichtigen": the run's failure, or empty.
     QString notifyNow()
     {

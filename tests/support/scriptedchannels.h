@@ -21,6 +21,7 @@ public:
     bool enabled() const override { return m_real->enabled(); }
     QString deliveredLine() const override { return m_real->deliveredLine(); }
     bool retryAllowed(const QDateTime &now) const override { return m_real->retryAllowed(now); }
+    bool failureEndsRun() const override { return m_real->failureEndsRun(); }
     void deliver(const Notice &notice) override
     {
         if (m_script)

@@ -54,6 +54,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     do_GET = answer
     do_POST = answer
+    do_PUT = answer
+    do_PATCH = answer
+    do_DELETE = answer
 
     def log_message(self, *args):
         pass

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class IniDocument;
+struct Settings;
+
+// One web call as the settings page shows it. The first of the list lives in [WEB] (the keys of
+// Settings named web...), every further one in [WEB2] to [WEB16] with the same keys.
+struct WebCallSettings
+{
+    bool active = false;   // active
+    QString name;          // Name: the user's, for the log book; may be empty
+    qint32 templateChoice; // Template: WebCallTemplate
+    QString url;           // URL
+    QString method;        // Method: GET, POST, PUT, PATCH or DELETE; empty: by the body
+    QString headers;       // Headers: "Name: Wert" lines, line breaks included
+    QString body;          // Body, line breaks included
+    QString contentType = QStringLiteral("text/plain"); // ContentType
+    QString user;                                       // User
+    QString password; // Password: plain here, scrambled in the file
+
+    WebCallSettings() : templateChoice(0) {}
+    bool operator==(const WebCallSettings &) const = default;
+};
+
+inline constexpr qsizetype mostWebCalls = 16;
+// The entries of "Vorlage" (WebCallTemplate); a stored number beyond them reads as 0.
+inline constexpr qint32 webCallTemplateCount = 12;
+
+// [WEB] first, then the further calls, in list order.
+QList<WebCallSettings> webCalls(const Settings &settings);
+// Takes the list over: its first entry into [WEB]'s fields, the rest after it. An empty list
+// leaves one inactive call, as [WEB] always exists.
+void setWebCalls(Settings &settings, const QList<WebCallSettings> &calls);
+
+// The section of the further call at position (1 for the second call): "WEB2".
+QString webCallSection(qsizetype position);
+
+// The further calls, [WEB2] on, up to the first section that is missing.
+QList<WebCallSettings> readFurtherWebCalls(const IniDocument &ini);
+// Writes them and removes the sections of calls that no longer exist. Returns the messages of
+// values the file cannot hold (a line break in a one-line field); their keys keep what they had.
+QStringList writeFurtherWebCalls(IniDocument &ini, const QList<WebCallSettings> &calls);
