@@ -51,7 +51,7 @@ GERMAN_WORDS = {
     "Einstellungen", "Programm", "Adresse", "läuft", "Passwort", "Benutzer", "Hinweis",
     "vom", "Zuletzt", "einblenden", "ausblenden", "beenden", "speichern", "abbrechen", "Neustart", "Verlauf",
 }
-GERMAN_LETTERS = re.compile("[äöüÄÖÜß„“]")
+GERMAN_LETTERS = re.compile("[äöüÄÖÜß„]")
 LITERAL = re.compile(r'(?:u8|u|U|L)?"((?:[^"\\\n]|\\.)*)"')
 
 

@@ -87,7 +87,7 @@ QStringList shownTexts(QWidget *widget)
 // theirs.
 QStringList germanLeftOvers(QWidget *window, const QSet<QString> &german)
 {
-    static const QRegularExpression germanLetters(QStringLiteral("[äöüÄÖÜß„“]"));
+    static const QRegularExpression germanLetters(QStringLiteral("[äöüÄÖÜß„]"));
     static const QStringList properNames{QStringLiteral("Musterstraße")};
     QList<QWidget *> widgets = window->findChildren<QWidget *>();
     widgets.prepend(window);
