@@ -700,6 +700,22 @@ Zuletzt: </source>
         <translation>
 Last: </translation>
     </message>
+    <message>
+        <source>Erfolgreich.</source>
+        <translation>Succeeded.</translation>
+    </message>
+    <message>
+        <source>Fehlgeschlagen: %1</source>
+        <translation>Failed: %1</translation>
+    </message>
+    <message>
+        <source>HTTP-Status %1: %2</source>
+        <translation>HTTP status %1: %2</translation>
+    </message>
+    <message>
+        <source>QuilmIP: Der Wayland-Compositor lässt das Fenster nicht nach vorn; es ist über das Tray-Symbol oder die Taskleiste erreichbar.</source>
+        <translation>QuilmIP: the Wayland compositor does not let the window come to the front; it can be reached through the tray icon or the taskbar.</translation>
+    </message>
 </context>
 <context>
     <name>NotificationChannel</name>
@@ -891,6 +907,14 @@ Last: </translation>
     <message>
         <source>Passwort für %1 gespeichert (%2).</source>
         <translation>Password for %1 saved (%2).</translation>
+    </message>
+    <message>
+        <source> Nichts geändert.</source>
+        <translation> Nothing changed.</translation>
+    </message>
+    <message>
+        <source>Passwort für %1 im Schlüsselbund des Desktops gespeichert (%2).</source>
+        <translation>Password for %1 saved in the desktop&apos;s keyring (%2).</translation>
     </message>
 </context>
 <context>
@@ -1234,6 +1258,114 @@ Last: </translation>
     <message>
         <source>im Schlüsselbund</source>
         <translation>in the keyring</translation>
+    </message>
+    <message>
+        <source>Die Web-Aufrufe laufen bei einer Änderung nacheinander in dieser Reihenfolge, jeder für sich</source>
+        <translation>On a change the web calls run one after another in this order, each on its own</translation>
+    </message>
+    <message>
+        <source>Hinzufügen</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Einen weiteren Web-Aufruf anlegen (bis zu 16)</source>
+        <translation>Add another web call (up to 16)</translation>
+    </message>
+    <message>
+        <source>Entfernen</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Den gewählten Web-Aufruf entfernen</source>
+        <translation>Remove the chosen web call</translation>
+    </message>
+    <message>
+        <source>Nach oben</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>Den gewählten Web-Aufruf früher ausführen</source>
+        <translation>Run the chosen web call earlier</translation>
+    </message>
+    <message>
+        <source>Nach unten</source>
+        <translation>Down</translation>
+    </message>
+    <message>
+        <source>Den gewählten Web-Aufruf später ausführen</source>
+        <translation>Run the chosen web call later</translation>
+    </message>
+    <message>
+        <source>Cloudflare</source>
+        <translation>Cloudflare</translation>
+    </message>
+    <message>
+        <source>Gotify</source>
+        <translation>Gotify</translation>
+    </message>
+    <message>
+        <source>Telegram</source>
+        <translation>Telegram</translation>
+    </message>
+    <message>
+        <source>Discord</source>
+        <translation>Discord</translation>
+    </message>
+    <message>
+        <source>Slack</source>
+        <translation>Slack</translation>
+    </message>
+    <message>
+        <source>Matrix</source>
+        <translation>Matrix</translation>
+    </message>
+    <message>
+        <source>JSON-Webhook</source>
+        <translation>JSON webhook</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Ein Name für diesen Aufruf, unter dem ihn das Protokoll nennt</source>
+        <translation>A name for this call, by which the log names it</translation>
+    </message>
+    <message>
+        <source>Methode:</source>
+        <translation>Method:</translation>
+    </message>
+    <message>
+        <source>Die HTTP-Methode; automatisch: GET ohne Inhalt, POST mit Inhalt</source>
+        <translation>The HTTP method; automatic: GET without a body, POST with one</translation>
+    </message>
+    <message>
+        <source>Kopfzeilen:</source>
+        <translation>Headers:</translation>
+    </message>
+    <message>
+        <source>Weitere Kopfzeilen, eine je Zeile als „Name: Wert“, z. B. Authorization: Bearer DEIN-TOKEN</source>
+        <translation>Further header lines, one a line as “Name: value”, e.g. Authorization: Bearer DEIN-TOKEN</translation>
+    </message>
+    <message>
+        <source>Jetzt testen</source>
+        <translation>Test now</translation>
+    </message>
+    <message>
+        <source>Sendet diesen Aufruf einmal mit der aktuellen Adresse und zeigt die Antwort</source>
+        <translation>Sends this call once with the current address and shows the answer</translation>
+    </message>
+    <message>
+        <source>Web-Aufruf %1</source>
+        <translation>Web call %1</translation>
+    </message>
+    <message>
+        <source>automatisch</source>
+        <translation>automatic</translation>
+    </message>
+    <message>
+        <source>Wird gesendet …</source>
+        <translation>Sending…</translation>
     </message>
 </context>
 <context>
@@ -1763,20 +1895,44 @@ Last: </translation>
         <source>DuckDNS antwortet mit KO: Domain oder Token stimmen nicht.</source>
         <translation>DuckDNS answers KO: the domain or the token is wrong.</translation>
     </message>
+    <message>
+        <source>Die Kopfzeile %1 enthält ein Steuerzeichen.</source>
+        <translation>Header line %1 contains a control character.</translation>
+    </message>
+    <message>
+        <source>Die Kopfzeile %1 hat keinen Doppelpunkt; erwartet wird „Name: Wert“.</source>
+        <translation>Header line %1 has no colon; “Name: value” is expected.</translation>
+    </message>
+    <message>
+        <source>Die Kopfzeile %1 hat keinen gültigen Namen vor dem Doppelpunkt.</source>
+        <translation>Header line %1 has no valid name before the colon.</translation>
+    </message>
+    <message>
+        <source>Die Kopfzeile „%1“ setzt das Programm selbst; bitte entfernen Sie Zeile %2.</source>
+        <translation>The program sets the header “%1” itself; please remove line %2.</translation>
+    </message>
+    <message>
+        <source>Cloudflare meldet: %1</source>
+        <translation>Cloudflare reports: %1</translation>
+    </message>
+    <message>
+        <source>Einen DNS-Eintrag dieses Namens und Typs gibt es in der Zone nicht; der Aufruf legt keinen an.</source>
+        <translation>The zone has no DNS record of this name and type; the call does not create one.</translation>
+    </message>
+    <message>
+        <source>Es gibt %1 DNS-Einträge dieses Namens und Typs; welcher gemeint ist, bleibt offen.</source>
+        <translation>There are %1 DNS records of this name and type; which one is meant is unclear.</translation>
+    </message>
+    <message>
+        <source>Unerwartete Antwort von Cloudflare.</source>
+        <translation>Unexpected answer from Cloudflare.</translation>
+    </message>
 </context>
 <context>
     <name>WebCallChannel</name>
     <message>
-        <source>Web-Aufruf an %1: %2</source>
-        <translation>Web call to %1: %2</translation>
-    </message>
-    <message>
         <source>verweigert, dieser Testaufbau ruft nur 127.0.0.1 und ::1 auf.</source>
         <translation>refused; this test build calls only 127.0.0.1 and ::1.</translation>
-    </message>
-    <message>
-        <source>Die Adresse des Web-Aufrufs muss mit http:// oder https:// und einem Hostnamen beginnen.</source>
-        <translation>The web call&apos;s address must begin with http:// or https:// and a host name.</translation>
     </message>
     <message>
         <source>Der Wert für %1 ist keine IP-Adresse; der Aufruf unterbleibt.</source>
@@ -1785,6 +1941,42 @@ Last: </translation>
     <message>
         <source>ausgesetzt. </source>
         <translation>suspended. </translation>
+    </message>
+    <message>
+        <source>Web-Aufruf</source>
+        <translation>Web call</translation>
+    </message>
+    <message>
+        <source>Web-Aufruf %1</source>
+        <translation>Web call %1</translation>
+    </message>
+    <message>
+        <source>%1 an %2: %3</source>
+        <translation>%1 to %2: %3</translation>
+    </message>
+    <message>
+        <source>Die Adresse des Web-Aufrufs%1 muss mit http:// oder https:// und einem Hostnamen beginnen.</source>
+        <translation>The address of the web call%1 must begin with http:// or https:// and a host name.</translation>
+    </message>
+    <message>
+        <source> „%1“</source>
+        <translation> “%1”</translation>
+    </message>
+    <message>
+        <source>Adresse</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Kopfzeilen</source>
+        <translation>Headers</translation>
+    </message>
+    <message>
+        <source>Im Feld „%1“ steht noch „%2“ aus der Vorlage; der Aufruf unterbleibt.</source>
+        <translation>The field “%1” still holds “%2” from the template; the call is not made.</translation>
+    </message>
+    <message>
+        <source>Die Methode „%1“ kennt der Web-Aufruf nicht.</source>
+        <translation>The web call does not know the method “%1”.</translation>
     </message>
 </context>
 <context>
