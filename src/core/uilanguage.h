@@ -5,10 +5,19 @@
 // The language of what a person reads: the window, the notices, standard error. German is the
 // source language; the log book, the e-mail's fixed text, IP.txt and the settings keys stay
 // German whatever is chosen (they are file formats).
-enum class UiLanguage { German, English };
+enum class UiLanguage
+{
+    German,
+    English
+};
 
 // Einstellungen/Sprache, as the settings page's field offers it.
-enum class LanguageChoice : qint32 { Automatic = 0, German = 1, English = 2 };
+enum class LanguageChoice : qint32
+{
+    Automatic = 0,
+    German = 1,
+    English = 2
+};
 
 // The chosen language; Automatic follows the desktop's first UI language: German for German and
 // for the plain C/POSIX locale (the window runs have always had), English for every other.
