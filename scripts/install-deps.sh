@@ -4,9 +4,11 @@ set -euo pipefail
 
 # libsystemd-dev: the service's readiness (sd_notify); qtkeychain-qt6-dev: the passwords in the
 # desktop's keyring; libxcb1-dev: the XEmbed tray that starts after the program; qt6-wayland: the
-# window on a Wayland session.
+# window on a Wayland session; qt6-tools-dev, qt6-l10n-tools: lupdate and lrelease for the
+# translations.
 build_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6sql6-sqlite libcurl4-openssl-dev
-  libssl-dev libgl-dev libsystemd-dev qtkeychain-qt6-dev libxcb1-dev qt6-wayland)
+  libssl-dev libgl-dev libsystemd-dev qtkeychain-qt6-dev libxcb1-dev qt6-wayland qt6-tools-dev
+  qt6-l10n-tools)
 # CPack's DEB generator with dependencies from the binary, and the validators of its files
 # (systemd-analyze for the user unit).
 package_packages=(dpkg-dev file desktop-file-utils appstream systemd)

@@ -1,5 +1,7 @@
-// Screenshots of the main window for the README: quilmip-screenshots OUTPUT_DIR.
+// Screenshots of the main window for the README: quilmip-screenshots OUTPUT_DIR [en]; with en the
+// English window's main, settings and history pages.
 // Run on a real display (xvfb-run), so that the pictures show the fonts a desktop would use.
+#include "core/uilanguage.h"
 #include "log/logbook.h"
 #include "session/session.h"
 #include "support/fakenetwork.h"
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <span>
 
 namespace {
 struct Shot
@@ -70,22 +73,43 @@ QByteArray sampleWeek(const QDateTime &now)
     }
     return text.toUtf8();
 }
+
+// The history page over the sample week.
+bool showHistory(Session &session, MainWindow &window)
+{
+    QFile log(session.logBook().filePath());
+    if (!log.open(QIODevice::WriteOnly) || log.write(sampleWeek(QDateTime::currentDateTime())) < 0)
+        return false;
+    log.close();
+    window.findChild<QAction *>(QStringLiteral("ActProtokoll"))->trigger();
+    auto *history = window.findChild<HistoryPage *>(QStringLiteral("historyPage"));
+    QSignalSpy read(history, &HistoryPage::readingFinished);
+    window.findChild<QPushButton *>(QStringLiteral("logViewHistory"))->click();
+    return read.wait(10000);
+}
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quilmip-screenshots OUTPUT_DIR\n");
+    const bool english = argc == 3 && qstrcmp(argv[2], "en") == 0;
+    if (argc != 2 && !english) {
+        std::fprintf(stderr, "usage: quilmip-screenshots OUTPUT_DIR [en]\n");
         return 2;
     }
+    if (english)
+        applyUiLanguage(UiLanguage::English);
     const QDir output(QString::fromLocal8Bit(argv[1]));
-    const Shot shots[] = {
+    const Shot germanShots[] = {
         {"mainwindow.png", nullptr, defaultAccentValue},
         {"logbook.png", "ActProtokoll", defaultAccentValue},
         {"settings.png", "ActEinstellungen", defaultAccentValue},
         {"settings-light.png", "ActEinstellungen", swatchColorValues[1]},
         {"settings-dark.png", "ActEinstellungen", swatchColorValues[5]},
+    };
+    const Shot englishShots[] = {
+        {"mainwindow-en.png", nullptr, defaultAccentValue},
+        {"settings-en.png", "ActEinstellungen", defaultAccentValue},
     };
     QTemporaryDir folder;
     FakeConnection connection;
@@ -98,13 +122,20 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitForWindowExposed(&window) ||
         !QTest::qWaitFor([&] { return session.checkTimer().isActive(); }, 5000))
         return 1;
-    for (const Shot &shot : shots) {
+    for (const Shot &shot :
+         english ? std::span<const Shot>(englishShots) : std::span<const Shot>(germanShots)) {
         window.setcolors(shot.accent);
         if (shot.action)
             window.findChild<QAction *>(QLatin1String(shot.action))->trigger();
         QTest::qWait(200);
         if (!window.grab().save(output.filePath(QLatin1String(shot.file))))
             return 1;
+    }
+    if (english) {
+        if (!showHistory(session, window))
+            return 1;
+        QTest::qWait(200);
+        return window.grab().save(output.filePath(QStringLiteral("history-en.png"))) ? 0 : 1;
     }
 
     // The web call's group as a user begins to fill it in: a template chosen, the password hidden.
@@ -143,15 +174,7 @@ int main(int argc, char *argv[])
         return 1;
 
     // The history view over a week, in a light and a dark accent.
-    QFile log(session.logBook().filePath());
-    if (!log.open(QIODevice::WriteOnly) || log.write(sampleWeek(QDateTime::currentDateTime())) < 0)
-        return 1;
-    log.close();
-    window.findChild<QAction *>(QStringLiteral("ActProtokoll"))->trigger();
-    auto *history = window.findChild<HistoryPage *>(QStringLiteral("historyPage"));
-    QSignalSpy read(history, &HistoryPage::readingFinished);
-    window.findChild<QPushButton *>(QStringLiteral("logViewHistory"))->click();
-    if (!read.wait(10000))
+    if (!showHistory(session, window))
         return 1;
     for (const Shot &shot : {Shot{"history-light.png", nullptr, swatchColorValues[1]},
                              Shot{"history-dark.png", nullptr, swatchColorValues[5]}}) {

@@ -2,6 +2,7 @@
 #include "app/secretprocess.h"
 #include "app/signalbridge.h"
 #include "app/singleinstance.h"
+#include "app/startlanguage.h"
 #include "core/buildconfig.h"
 #include "monitor/connectionstate.h"
 #include "monitor/iplookup.h"
@@ -19,30 +20,37 @@
 #include <cstdlib>
 
 namespace {
-// Without a display the program still watches and logs, on Qt's offscreen platform.
-void chooseOffscreenWithoutDisplay()
+// Without a display the program still watches and logs, on Qt's offscreen platform. Returns
+// whether it chose it, to be said once the language is known.
+bool chooseOffscreenWithoutDisplay()
 {
     if (std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
-        return;
+        return false;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::fprintf(stderr, "QuilmIP: keine Anzeige gefunden, das Programm läuft ohne Fenster "
-                         "(offscreen) weiter.\n");
+    return true;
 }
 } // namespace
 
 int main(int argc, char *argv[])
 {
     keepSecretsOutOfCoreDumps();
-    chooseOffscreenWithoutDisplay();
+    const bool offscreen = chooseOffscreenWithoutDisplay();
     CurlGlobal curl;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QuilmIP"));
     QApplication::setApplicationVersion(QLatin1String(BuildConfig::productVersion));
+    const QString appPath = QApplication::applicationDirPath() + QLatin1Char('/');
+    applyStartLanguage(appPath);
+    if (offscreen)
+        std::fprintf(stderr, "%s\n",
+                     qUtf8Printable(QCoreApplication::translate(
+                         "main", "QuilmIP: keine Anzeige gefunden, das Programm läuft ohne "
+                                 "Fenster (offscreen) weiter.")));
     QCommandLineParser commandLine;
-    commandLine.setApplicationDescription(QStringLiteral(
-        "QuilmIP prüft die öffentliche IP-Adresse des Rechners, führt ein Logbuch und "
-        "meldet jede Änderung per FTP, E-Mail und Web-Aufruf. Ohne Desktop: "
-        "quilmipd."));
+    commandLine.setApplicationDescription(QCoreApplication::translate(
+        "main", "QuilmIP prüft die öffentliche IP-Adresse des Rechners, führt ein Logbuch und "
+                "meldet jede Änderung per FTP, E-Mail und Web-Aufruf. Ohne Desktop: "
+                "quilmipd."));
     commandLine.addHelpOption();
     commandLine.addVersionOption();
     commandLine.process(app);
@@ -54,20 +62,21 @@ int main(int argc, char *argv[])
         // The service has no window to bring forward; it keeps running, this copy ends.
         if (guard.firstCopyFace() == SingleInstanceGuard::Face::Service) {
             showInformation(nullptr,
-                            QStringLiteral("QuilmIP läuft bereits als Dienst (quilmipd). Das "
-                                           "Fenster öffnet sich erst, wenn der Dienst beendet ist "
-                                           "(systemctl --user stop quilmip)."));
+                            QCoreApplication::translate(
+                                "main", "QuilmIP läuft bereits als Dienst (quilmipd). Das "
+                                        "Fenster öffnet sich erst, wenn der Dienst beendet ist "
+                                        "(systemctl --user stop quilmip)."));
             return otherFaceRunsExitCode;
         }
         // A second copy: bring the first forward and end without a check, log line or save.
         guard.askFirstCopyToShow();
-        showInformation(nullptr, QStringLiteral("Das Programm wird bereits ausgeführt"));
+        showInformation(
+            nullptr, QCoreApplication::translate("main", "Das Programm wird bereits ausgeführt"));
         return 0;
     }
 
     InterfaceConnectionState connection;
     HttpIpLookup lookup(QLatin1String(BuildConfig::lookupHost));
-    const QString appPath = QApplication::applicationDirPath() + QLatin1Char('/');
     // The running file, whatever its name: the one an update replaces and a restart starts.
     const QString programFile = QApplication::applicationFilePath();
     removeUpdateLeftovers(programFile);

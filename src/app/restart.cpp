@@ -2,6 +2,7 @@
 
 #include "app/singleinstance.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
@@ -11,8 +12,11 @@ qint64 restartAfterEnd(SingleInstanceGuard &guard, const QString &programFile)
     guard.release();
     qint64 pid = 0;
     if (!QProcess::startDetached(programFile, {}, QFileInfo(programFile).absolutePath(), &pid)) {
-        std::fprintf(stderr, "QuilmIP: das neue Programm \"%s\" kann nicht gestartet werden.\n",
-                     programFile.toUtf8().constData());
+        std::fprintf(stderr, "%s\n",
+                     qUtf8Printable(QCoreApplication::translate(
+                                        "Restart", "QuilmIP: das neue Programm \"%1\" kann nicht "
+                                                   "gestartet werden.")
+                                        .arg(programFile)));
         return 0;
     }
     return pid;

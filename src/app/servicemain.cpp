@@ -1,4 +1,5 @@
 #include "app/secretprocess.h"
+#include "app/startlanguage.h"
 #include "core/buildconfig.h"
 #include "net/curltransfer.h"
 #include "service/serviceprogram.h"
@@ -12,5 +13,6 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("QuilmIP"));
     QCoreApplication::setApplicationVersion(QLatin1String(BuildConfig::productVersion));
+    applyStartLanguage(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
     return runServiceProgram(QCoreApplication::arguments());
 }

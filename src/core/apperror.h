@@ -4,7 +4,7 @@
 #include <exception>
 #include <functional>
 
-// An error whose text is shown to the user as it stands (German).
+// An error whose text is shown to the user as it stands (in the run's language).
 class AppError : public std::exception
 {
 public:

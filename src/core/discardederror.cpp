@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "core/oneline.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <exception>
 
@@ -22,9 +23,10 @@ void reportDiscardedError(const char *where) noexcept
         } catch (const std::exception &other) {
             text = QString::fromLocal8Bit(other.what());
         } catch (...) {
-            text = QStringLiteral("unbekannter Fehler");
+            text = QCoreApplication::translate("DiscardedError", "unbekannter Fehler");
         }
-        qWarning().noquote() << QStringLiteral("QuilmIP: Fehler verworfen (%1): %2")
+        qWarning().noquote() << QCoreApplication::translate("DiscardedError",
+                                                            "QuilmIP: Fehler verworfen (%1): %2")
                                     .arg(QString::fromUtf8(where), asOneLine(text));
     } catch (...) {
         // Nothing must escape from the place that discards the error.

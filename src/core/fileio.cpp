@@ -1,5 +1,8 @@
 #include "core/fileio.h"
 
+#include "core/uilanguage.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -121,6 +124,11 @@ bool writeAll(int fd, const char *data, qsizetype size)
 
 QString systemErrorText(int errnum)
 {
+    // An English run takes the C library's English texts; those below are the German system's.
+    if (errnum >= 0 && activeUiLanguage() == UiLanguage::English) {
+        if (const char *description = strerrordesc_np(errnum))
+            return QString::fromUtf8(description);
+    }
     switch (errnum) {
     case 0:
         return QStringLiteral("Der Vorgang wurde erfolgreich beendet");
@@ -243,18 +251,21 @@ QString systemErrorText(int errnum)
     case EINPROGRESS:
         return QStringLiteral("Der Vorgang läuft bereits");
     case notARegularFile:
-        return QStringLiteral("Keine reguläre Datei");
+        return QCoreApplication::translate("FileIo", "Keine reguläre Datei");
     case foreignSymlink:
-        return QStringLiteral("Symbolische Verknüpfung eines anderen Benutzers, ihr wird nicht "
-                              "gefolgt");
+        return QCoreApplication::translate(
+            "FileIo", "Symbolische Verknüpfung eines anderen Benutzers, ihr wird nicht "
+                      "gefolgt");
     default:
         break;
     }
     // The C library's text follows the locale and is English in most; the name is the same in
     // every language and can be looked up.
     const char *name = strerrorname_np(errnum);
-    return name ? QStringLiteral("Systemfehler %1 (%2)").arg(errnum).arg(QLatin1StringView(name))
-                : QStringLiteral("Systemfehler %1").arg(errnum);
+    return name ? QCoreApplication::translate("FileIo", "Systemfehler %1 (%2)")
+                      .arg(errnum)
+                      .arg(QLatin1StringView(name))
+                : QCoreApplication::translate("FileIo", "Systemfehler %1").arg(errnum);
 }
 
 int openFile(const QString &path, int flags, int &errnum, mode_t mode)

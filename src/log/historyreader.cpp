@@ -4,6 +4,7 @@
 #include "core/fileio.h"
 #include "log/logfile.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QIODevice>
@@ -119,8 +120,9 @@ std::optional<HistoryBuilder> HistoryReader::readBuilder(const std::atomic_bool 
     if (!file.openForReading(err)) {
         if (err == ENOENT || err == ENOTDIR)
             return HistoryBuilder(m_stamps);
-        throw AppError(QString("Datei %1 kann nicht geöffnet werden. %2")
-                           .arg(m_logPath, systemErrorText(err)));
+        throw AppError(
+            QCoreApplication::translate("HistoryReader", "Datei %1 kann nicht geöffnet werden. %2")
+                .arg(m_logPath, systemErrorText(err)));
     }
     file.limitTo(m_sizeLimit);
     HistoryBuilder builder(m_stamps);

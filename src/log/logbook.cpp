@@ -4,6 +4,7 @@
 #include "core/discardederror.h"
 #include "core/fileio.h"
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <ctime>
 #include <cwchar>
@@ -13,7 +14,8 @@ namespace {
 
 QString openError(const QString &path, int errnum)
 {
-    return QString("Datei %1 kann nicht geöffnet werden. %2").arg(path, systemErrorText(errnum));
+    return QCoreApplication::translate("LogBook", "Datei %1 kann nicht geöffnet werden. %2")
+        .arg(path, systemErrorText(errnum));
 }
 
 // ENOTDIR: a parent of the path is a file, so the log file cannot exist either.
@@ -26,7 +28,7 @@ void checkMemoCapacity(const QString &text)
 {
     // The memo counts positions in int.
     if (text.size() >= std::numeric_limits<int>::max() - 1)
-        throw AppError(QStringLiteral("Text überschreitet Memo-Kapazität"));
+        throw AppError(QCoreApplication::translate("LogBook", "Text überschreitet Memo-Kapazität"));
 }
 
 } // namespace
@@ -145,8 +147,9 @@ void LogBook::write(const QString &text, qsizetype keptChars)
 {
     int err = 0;
     if (!m_file.save(text, keptChars, err))
-        throw AppError(QString("Datei \"%1\" kann nicht erstellt werden. %2")
-                           .arg(m_file.path(), systemErrorText(err)));
+        throw AppError(
+            QCoreApplication::translate("LogBook", "Datei \"%1\" kann nicht erstellt werden. %2")
+                .arg(m_file.path(), systemErrorText(err)));
     m_saved = text;
     reportJournalFault();
 }
@@ -155,8 +158,10 @@ void LogBook::reportJournalFault()
 {
     const int fault = m_file.takeJournalFault();
     if (fault != 0)
-        throw AppError(QString("Die Journaldatei \"%1\" kann nicht verwendet werden; das Logbuch "
-                               "wird ohne sie ganz neu geschrieben. %2")
+        throw AppError(QCoreApplication::translate(
+                           "LogBook",
+                           "Die Journaldatei \"%1\" kann nicht verwendet werden; das Logbuch "
+                           "wird ohne sie ganz neu geschrieben. %2")
                            .arg(m_file.journalPath(), systemErrorText(fault)));
 }
 

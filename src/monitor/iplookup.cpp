@@ -3,6 +3,7 @@
 #include "monitor/lookupservices.h"
 #include "net/offthread.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 #include <algorithm>
 #include <future>
@@ -64,7 +65,8 @@ LookupAnswer lookupFailure(const QString &page, const QString &reason)
 
 QString refusedStatusText(long status)
 {
-    return QStringLiteral("Der Server antwortet mit HTTP-Status %1.").arg(status);
+    return QCoreApplication::translate("IpLookup", "Der Server antwortet mit HTTP-Status %1.")
+        .arg(status);
 }
 
 namespace {
@@ -93,15 +95,17 @@ LookupAnswer fetchPublicIp(const QString &host, const ProxySettings &proxy,
     if (!statusAccepted(response.status))
         return lookupFailure(page, refusedStatusText(response.status));
     if (response.body.isEmpty())
-        return lookupFailure(page, QStringLiteral("Die Seite ist leer."));
+        return lookupFailure(page, QCoreApplication::translate("IpLookup", "Die Seite ist leer."));
     const QString marked = extractMarked(QString::fromLatin1(response.body), QStringLiteral("IP"),
                                          QStringLiteral("ADR"), QStringLiteral("</"));
     if (marked.isEmpty())
-        return lookupFailure(page, QStringLiteral("Die Seite enthält keine IP-Adresse."));
+        return lookupFailure(
+            page, QCoreApplication::translate("IpLookup", "Die Seite enthält keine IP-Adresse."));
     const QString text = acceptedLookupText(marked);
     if (text.isEmpty())
-        return lookupFailure(page, QStringLiteral("Der Text der Seite ist keine IP-Adresse (zu "
-                                                  "lang oder mit Steuerzeichen)."));
+        return lookupFailure(page, QCoreApplication::translate(
+                                       "IpLookup", "Der Text der Seite ist keine IP-Adresse (zu "
+                                                   "lang oder mit Steuerzeichen)."));
     // Anything else than an address stays as it stands: the check shows and compares it so.
     const QString canonical = canonicalAddress(text);
     return {canonical.isEmpty() ? text : canonical, page, {}};
@@ -149,7 +153,8 @@ LookupAnswer lookUpPublicIpv6(const QStringList &services, const std::atomic_boo
 {
     const auto deadline = std::chrono::steady_clock::now() + totalBound;
     const LookupAnswer none =
-        lookupFailure(QStringLiteral("IPv6"), QStringLiteral("Kein Dienst ist eingetragen."));
+        lookupFailure(QCoreApplication::translate("IpLookup", "IPv6"),
+                      QCoreApplication::translate("IpLookup", "Kein Dienst ist eingetragen."));
     return askInTurn(none, services, deadline, abort, limits,
                      [&](const QString &service, const HttpLimits &bounded) {
                          return fetchIpv6FromService(service, abort, bounded);

@@ -3,6 +3,7 @@
 #include "core/buildconfig.h"
 #include "monitor/iplookup.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <arpa/inet.h>
 
@@ -59,7 +60,9 @@ LookupAnswer fetchAnswer(const HttpRequest &request, const std::atomic_bool &abo
         return lookupFailure(request.url, refusedStatusText(response.status));
     const QString address = accepted(serviceText(response.body));
     if (address.isEmpty())
-        return lookupFailure(request.url, QStringLiteral("Die Antwort ist keine IP-Adresse."));
+        return lookupFailure(
+            request.url,
+            QCoreApplication::translate("LookupServices", "Die Antwort ist keine IP-Adresse."));
     return {address, request.url, {}};
 }
 
@@ -94,7 +97,8 @@ LookupAnswer fetchIpv6FromService(const QString &url, const std::atomic_bool &ab
     request.ipv6Only = true;
     if (BuildConfig::webCallLocalOnly) {
         request.onlyHosts = {QStringLiteral("::1")};
-        request.refusedHostText = QStringLiteral("verweigert, dieser Testaufbau fragt nur ::1.");
+        request.refusedHostText = QCoreApplication::translate(
+            "LookupServices", "verweigert, dieser Testaufbau fragt nur ::1.");
     }
     return fetchAnswer(request, abort, globalIpv6Address);
 }

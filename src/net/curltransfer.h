@@ -34,8 +34,8 @@ using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 // where set, take the place of the system's bundle and folder (libcurl would ignore both).
 void useVerifiedTls(CURL *easy);
 
-// The German reason why libcurl refused the server's certificate (CURLE_PEER_FAILED_VERIFICATION);
-// host is the name it had to match.
+// The reason, in the run's language, why libcurl refused the server's certificate
+// (CURLE_PEER_FAILED_VERIFICATION); host is the name it had to match.
 QString certificateFailureText(CURL *easy, const QString &host);
 
 // Some of libcurl's steps block inside one call and look at no callback meanwhile (the TLS

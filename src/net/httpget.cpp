@@ -5,6 +5,7 @@
 #include "net/curltransfer.h"
 #include "net/tlssession.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 #include <algorithm>
 #include <curl/curl.h>
@@ -104,40 +105,48 @@ QString currentHost(CURL *easy)
 QString failureText(CURLcode result, const Transfer &transfer, const char *curlText)
 {
     if (transfer.tooLarge)
-        return QStringLiteral("Die Antwort des Servers ist zu groß (mehr als %1 Bytes).")
+        return QCoreApplication::translate(
+                   "HttpGet", "Die Antwort des Servers ist zu groß (mehr als %1 Bytes).")
             .arg(transfer.request->limits.maxBodyBytes);
     if (transfer.stalled || result == CURLE_OPERATION_TIMEDOUT)
-        return QStringLiteral("Der Server antwortet nicht (Zeitüberschreitung).");
+        return QCoreApplication::translate("HttpGet",
+                                           "Der Server antwortet nicht (Zeitüberschreitung).");
     switch (result) {
     case CURLE_ABORTED_BY_CALLBACK:
-        return QStringLiteral("Die Übertragung wurde abgebrochen.");
+        return QCoreApplication::translate("HttpGet", "Die Übertragung wurde abgebrochen.");
     case CURLE_COULDNT_RESOLVE_HOST:
-        return QStringLiteral("Der Server \"%1\" wurde nicht gefunden.")
+        return QCoreApplication::translate("HttpGet", "Der Server \"%1\" wurde nicht gefunden.")
             .arg(currentHost(transfer.handle));
     case CURLE_COULDNT_RESOLVE_PROXY:
-        return QStringLiteral("Der Proxy-Server wurde nicht gefunden.");
+        return QCoreApplication::translate("HttpGet", "Der Proxy-Server wurde nicht gefunden.");
     case CURLE_COULDNT_CONNECT:
-        return withSystemReason(QStringLiteral("Keine Verbindung zum Server möglich"),
-                                transfer.handle);
+        return withSystemReason(
+            QCoreApplication::translate("HttpGet", "Keine Verbindung zum Server möglich"),
+            transfer.handle);
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
-        return withSystemReason(QStringLiteral("Die Verbindung zum Server wurde unterbrochen"),
-                                transfer.handle);
+        return withSystemReason(
+            QCoreApplication::translate("HttpGet", "Die Verbindung zum Server wurde unterbrochen"),
+            transfer.handle);
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
-        return QStringLiteral("Die Adresse ist ungültig oder nicht http:// oder https://.");
+        return QCoreApplication::translate(
+            "HttpGet", "Die Adresse ist ungültig oder nicht http:// oder https://.");
     case CURLE_PEER_FAILED_VERIFICATION:
         return certificateFailureText(transfer.handle, currentHost(transfer.handle));
     case CURLE_SSL_CONNECT_ERROR:
-        return QStringLiteral("Die verschlüsselte Verbindung (TLS) zum Server konnte nicht "
+        return QCoreApplication::translate(
+                   "HttpGet", "Die verschlüsselte Verbindung (TLS) zum Server konnte nicht "
                               "aufgebaut werden: ") +
                tlsReasonText(QString::fromUtf8(curlText));
     case CURLE_SSL_CACERT_BADFILE:
-        return QStringLiteral("Die vertrauenswürdigen Zertifikate (SSL_CERT_FILE, SSL_CERT_DIR) "
-                              "lassen sich nicht lesen.");
+        return QCoreApplication::translate(
+            "HttpGet", "Die vertrauenswürdigen Zertifikate (SSL_CERT_FILE, SSL_CERT_DIR) "
+                       "lassen sich nicht lesen.");
     default:
-        return QStringLiteral("Die Übertragung ist fehlgeschlagen (libcurl-Fehler %1: %2).")
+        return QCoreApplication::translate(
+                   "HttpGet", "Die Übertragung ist fehlgeschlagen (libcurl-Fehler %1: %2).")
             .arg(int(result))
             .arg(QString::fromUtf8(*curlText ? curlText : curl_easy_strerror(result)));
     }
@@ -305,7 +314,8 @@ HttpResponse get(const HttpRequest &request, const std::atomic_bool &abort)
         if (redirects == maxRedirects) {
             response.status = 0;
             response.error =
-                QStringLiteral("Der Server leitet zu oft weiter (mehr als %1 Weiterleitungen).")
+                QCoreApplication::translate(
+                    "HttpGet", "Der Server leitet zu oft weiter (mehr als %1 Weiterleitungen).")
                     .arg(maxRedirects);
             return response;
         }
@@ -313,10 +323,12 @@ HttpResponse get(const HttpRequest &request, const std::atomic_bool &abort)
             response.status = 0;
             response.error =
                 isHttps(address)
-                    ? QStringLiteral("Der Server leitet von einer verschlüsselten "
+                    ? QCoreApplication::translate(
+                          "HttpGet", "Der Server leitet von einer verschlüsselten "
                                      "Verbindung (HTTPS) auf eine unverschlüsselte um.")
-                    : QStringLiteral("Der Server leitet auf eine unverschlüsselte "
-                                     "Verbindung (HTTP) um.");
+                    : QCoreApplication::translate("HttpGet",
+                                                  "Der Server leitet auf eine unverschlüsselte "
+                                                  "Verbindung (HTTP) um.");
             return response;
         }
         // As browsers do: after 301, 302 and 303 the next hop is a GET.
@@ -345,7 +357,8 @@ HttpResponse httpGet(const HttpRequest &request, const std::atomic_bool &abort)
         return get(request, abort);
     } catch (const std::bad_alloc &) {
         HttpResponse response;
-        response.error = QStringLiteral("Zu wenig Arbeitsspeicher für die Antwort des Servers.");
+        response.error = QCoreApplication::translate(
+            "HttpGet", "Zu wenig Arbeitsspeicher für die Antwort des Servers.");
         return response;
     }
 }

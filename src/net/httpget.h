@@ -65,7 +65,7 @@ struct HttpResponse
     bool transferred = false; // the exchange completed (whatever the status)
     long status = 0;          // of the last hop, also when it failed after its status line; else 0
     QByteArray body;
-    QString error; // why the transfer failed, in German; empty when it completed
+    QString error; // why the transfer failed, in the run's language; empty when it completed
 };
 
 // One GET, or a POST when the request carries a body. Blocks; meant for a worker thread. Polls the

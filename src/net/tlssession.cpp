@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "core/fileio.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
@@ -17,8 +18,12 @@
 
 namespace {
 
-const QString tlsFailedText = QStringLiteral("Die verschlüsselte Verbindung (TLS) zum Server "
-                                             "konnte nicht aufgebaut werden");
+QString tlsFailedText()
+{
+    return QCoreApplication::translate("TlsSession",
+                                       "Die verschlüsselte Verbindung (TLS) zum Server "
+                                       "konnte nicht aufgebaut werden");
+}
 
 // The most recent OpenSSL error of this thread, for the cases without a text of our own.
 QString openSslReason()
@@ -79,57 +84,65 @@ bool isIpAddress(const QString &host)
 
 QString tlsReasonText(const QString &openSslText)
 {
-    static const QString tooOld =
-        QStringLiteral("der Server beherrscht kein TLS 1.2 oder neuer (ältere Versionen sind "
-                       "nicht sicher).");
+    static const QString tooOld = QCoreApplication::translate(
+        "TlsSession", "der Server beherrscht kein TLS 1.2 oder neuer (ältere Versionen sind "
+                      "nicht sicher).");
     static const std::pair<QLatin1StringView, QString> known[] = {
         {QLatin1StringView("unsupported protocol"), tooOld},
         {QLatin1StringView("alert protocol version"), tooOld},
         {QLatin1StringView("no protocols available"), tooOld},
         {QLatin1StringView("wrong version number"),
-         QStringLiteral("der Server antwortet nicht verschlüsselt.")},
+         QCoreApplication::translate("TlsSession", "der Server antwortet nicht verschlüsselt.")},
         {QLatin1StringView("alert handshake failure"),
-         QStringLiteral("der Server und das Programm haben kein gemeinsames sicheres "
-                        "Verfahren.")},
+         QCoreApplication::translate("TlsSession",
+                                     "der Server und das Programm haben kein gemeinsames sicheres "
+                                     "Verfahren.")},
         {QLatin1StringView("unexpected eof"),
-         QStringLiteral("der Server hat die Verbindung während des Aufbaus geschlossen.")},
+         QCoreApplication::translate(
+             "TlsSession", "der Server hat die Verbindung während des Aufbaus geschlossen.")},
     };
     for (const auto &[reason, text] : known) {
         if (openSslText.contains(reason, Qt::CaseInsensitive))
             return text;
     }
     if (openSslText.isEmpty())
-        return QStringLiteral("unbekannter TLS-Fehler.");
-    return QStringLiteral("TLS-Fehler \"%1\".").arg(openSslText);
+        return QCoreApplication::translate("TlsSession", "unbekannter TLS-Fehler.");
+    return QCoreApplication::translate("TlsSession", "TLS-Fehler \"%1\".").arg(openSslText);
 }
 
 QString certificateErrorText(long verifyResult, const QString &host)
 {
-    const QString start = QStringLiteral("Das Zertifikat des Servers wurde nicht angenommen: ");
+    const QString start = QCoreApplication::translate(
+        "TlsSession", "Das Zertifikat des Servers wurde nicht angenommen: ");
     switch (verifyResult) {
     case X509_V_ERR_CERT_HAS_EXPIRED:
-        return start + QStringLiteral("es ist abgelaufen.");
+        return start + QCoreApplication::translate("TlsSession", "es ist abgelaufen.");
     case X509_V_ERR_CERT_NOT_YET_VALID:
-        return start + QStringLiteral("es ist noch nicht gültig.");
+        return start + QCoreApplication::translate("TlsSession", "es ist noch nicht gültig.");
     case X509_V_ERR_HOSTNAME_MISMATCH:
     case X509_V_ERR_IP_ADDRESS_MISMATCH:
-        return start + QStringLiteral("es gilt nicht für den Namen \"%1\".").arg(host);
+        return start +
+               QCoreApplication::translate("TlsSession", "es gilt nicht für den Namen \"%1\".")
+                   .arg(host);
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-        return start + QStringLiteral("es stammt von einem unbekannten Aussteller.");
+        return start + QCoreApplication::translate("TlsSession",
+                                                   "es stammt von einem unbekannten Aussteller.");
     case X509_V_ERR_CERT_REVOKED:
-        return start + QStringLiteral("es wurde widerrufen.");
+        return start + QCoreApplication::translate("TlsSession", "es wurde widerrufen.");
     case X509_V_ERR_INVALID_PURPOSE:
-        return start + QStringLiteral("es ist nicht für einen Server ausgestellt.");
+        return start + QCoreApplication::translate("TlsSession",
+                                                   "es ist nicht für einen Server ausgestellt.");
     case X509_V_ERR_CERT_SIGNATURE_FAILURE:
-        return start + QStringLiteral("seine Signatur ist ungültig.");
+        return start + QCoreApplication::translate("TlsSession", "seine Signatur ist ungültig.");
     case X509_V_ERR_EE_KEY_TOO_SMALL:
     case X509_V_ERR_CA_KEY_TOO_SMALL:
     case X509_V_ERR_CA_MD_TOO_WEAK:
-        return start + QStringLiteral("es ist mit einem zu schwachen Verfahren gesichert.");
+        return start + QCoreApplication::translate(
+                           "TlsSession", "es ist mit einem zu schwachen Verfahren gesichert.");
     default:
         return start + QString::fromUtf8(X509_verify_cert_error_string(verifyResult)) +
                QLatin1Char('.');
@@ -153,7 +166,7 @@ TlsSession::TlsSession(int fd, const QString &host)
     ERR_clear_error();
     SSL_CTX *context = m_handles->context = SSL_CTX_new(TLS_client_method());
     if (!context)
-        throw AppError(tlsFailedText + QStringLiteral(": ") + tlsReasonText(openSslReason()));
+        throw AppError(tlsFailedText() + QStringLiteral(": ") + tlsReasonText(openSslReason()));
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
     // OpenSSL's own default paths honour SSL_CERT_FILE and SSL_CERT_DIR.
@@ -165,7 +178,7 @@ TlsSession::TlsSession(int fd, const QString &host)
         name = host.toUtf8();
     if (!ssl || !SSL_set_fd(ssl, fd) || !SSL_set1_host(ssl, name.constData()) ||
         (!isIpAddress(host) && !SSL_set_tlsext_host_name(ssl, name.constData())))
-        throw AppError(tlsFailedText + QStringLiteral(": ") + tlsReasonText(openSslReason()));
+        throw AppError(tlsFailedText() + QStringLiteral(": ") + tlsReasonText(openSslReason()));
     SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     SSL_set_mode(ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
 }
@@ -187,7 +200,7 @@ short TlsSession::handshake()
     const long verifyResult = SSL_get_verify_result(m_handles->ssl);
     if (verifyResult != X509_V_OK)
         throw AppError(certificateErrorText(verifyResult, m_host));
-    throw AppError(tlsFailedText + QStringLiteral(": ") + failureText(rc, error));
+    throw AppError(tlsFailedText() + QStringLiteral(": ") + failureText(rc, error));
 }
 
 TlsSession::Step TlsSession::send(const char *data, qsizetype size)
@@ -232,9 +245,13 @@ QString TlsSession::failureText(int rc, int error)
         const int err = errno;
         ERR_clear_error();
         if (rc == 0 || err == 0) // closed without the TLS goodbye
-            return QStringLiteral("Die Verbindung wurde vom Server geschlossen.");
-        return QStringLiteral("Socket-Fehler # %1: %2.").arg(err).arg(systemErrorText(err));
+            return QCoreApplication::translate("TlsSession",
+                                               "Die Verbindung wurde vom Server geschlossen.");
+        return QCoreApplication::translate("TlsSession", "Socket-Fehler # %1: %2.")
+            .arg(err)
+            .arg(systemErrorText(err));
     }
     const QString reason = openSslReason();
-    return reason.isEmpty() ? QStringLiteral("TLS-Fehler %1.").arg(error) : tlsReasonText(reason);
+    return reason.isEmpty() ? QCoreApplication::translate("TlsSession", "TLS-Fehler %1.").arg(error)
+                            : tlsReasonText(reason);
 }

@@ -3,12 +3,13 @@
 #include <QString>
 #include <memory>
 
-// The German reason why a server's certificate was not accepted, from OpenSSL's verify result
-// (X509_V_ERR_*); host is the name the certificate had to match.
+// The reason, in the run's language, why a server's certificate was not accepted, from OpenSSL's
+// verify result (X509_V_ERR_*); host is the name the certificate had to match.
 QString certificateErrorText(long verifyResult, const QString &host);
 
-// The German reason for a failed handshake from OpenSSL's text (a reason string, or a message
-// that holds one, as libcurl's): lower case, ending in a full stop, for the end of a sentence.
+// The reason, in the run's language, for a failed handshake from OpenSSL's text (a reason string,
+// or a message that holds one, as libcurl's): lower case, ending in a full stop, for the end of a
+// sentence.
 QString tlsReasonText(const QString &openSslText);
 
 // TLS as a client over a connected non-blocking socket, through OpenSSL. The server's

@@ -8,6 +8,7 @@
 #include "net/tlssession.h"
 
 #include <QByteArrayList>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
@@ -110,14 +111,16 @@ int onProgress(void *userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 // A line break would end the FTP command early and start another one of the text's choosing.
 void refuseLineBreaks(const FtpSettings &settings)
 {
-    const std::pair<const char *, const QString *> fields[] = {{"FTP Host", &settings.host},
-                                                               {"FTP Benutzer", &settings.user},
-                                                               {"FTP Passwort", &settings.password},
-                                                               {"FTP Ziel", &settings.target}};
+    const std::pair<const char *, const QString *> fields[] = {
+        {QT_TRANSLATE_NOOP("FtpUpload", "FTP Host"), &settings.host},
+        {QT_TRANSLATE_NOOP("FtpUpload", "FTP Benutzer"), &settings.user},
+        {QT_TRANSLATE_NOOP("FtpUpload", "FTP Passwort"), &settings.password},
+        {QT_TRANSLATE_NOOP("FtpUpload", "FTP Ziel"), &settings.target}};
     for (const auto &[caption, value] : fields) {
         if (value->contains(QLatin1Char('\r')) || value->contains(QLatin1Char('\n')))
-            throw AppError(QStringLiteral("Das Feld \"%1\" darf keinen Zeilenumbruch enthalten.")
-                               .arg(QLatin1String(caption)));
+            throw AppError(QCoreApplication::translate(
+                               "FtpUpload", "Das Feld \"%1\" darf keinen Zeilenumbruch enthalten.")
+                               .arg(QCoreApplication::translate("FtpUpload", caption)));
     }
 }
 
@@ -127,14 +130,16 @@ QByteArray readSource(const QString &path)
     QByteArray content;
     int errnum = 0;
     if (!readWholeFile(path, content, errnum))
-        throw AppError(QStringLiteral("Datei %1 kann nicht geöffnet werden. %2")
-                           .arg(path, systemErrorText(errnum)));
+        throw AppError(
+            QCoreApplication::translate("FtpUpload", "Datei %1 kann nicht geöffnet werden. %2")
+                .arg(path, systemErrorText(errnum)));
     return content;
 }
 
 QString hostNotFound(const QString &host)
 {
-    return QStringLiteral("Der FTP-Server \"%1\" wurde nicht gefunden.").arg(host);
+    return QCoreApplication::translate("FtpUpload", "Der FTP-Server \"%1\" wurde nicht gefunden.")
+        .arg(host);
 }
 
 QString withSocketError(const QString &sentence, CURL *easy)
@@ -156,22 +161,25 @@ QString failureText(CURLcode result, CURL *easy, const Upload &upload, const Ftp
 {
     const LastReply &reply = upload.reply;
     if (result == CURLE_OPERATION_TIMEDOUT)
-        return connected(easy) ? QStringLiteral("Zeitüberschreitung beim Lesen.")
-                               : QStringLiteral("Zeitüberschreitung der Verbindung.");
+        return connected(easy)
+                   ? QCoreApplication::translate("FtpUpload", "Zeitüberschreitung beim Lesen.")
+                   : QCoreApplication::translate("FtpUpload", "Zeitüberschreitung der Verbindung.");
     // The refusal of AUTH TLS or PROT P is the server's reply, but the reason is what the user
     // must know. The login went through TLS; the file would not.
     if (result == CURLE_USE_SSL_FAILED && (upload.lastVerb == "PROT" || upload.lastVerb == "PBSZ"))
-        return QStringLiteral("Der FTP-Server lehnt die Verschlüsselung der Datenverbindung "
-                              "(PROT P) ab: %1")
+        return QCoreApplication::translate(
+                   "FtpUpload", "Der FTP-Server lehnt die Verschlüsselung der Datenverbindung "
+                                "(PROT P) ab: %1")
             .arg(reply.text());
     if (result == CURLE_USE_SSL_FAILED)
-        return QStringLiteral(
-            "Der FTP-Server bietet keine verschlüsselte Verbindung (AUTH TLS) an.");
+        return QCoreApplication::translate(
+            "FtpUpload", "Der FTP-Server bietet keine verschlüsselte Verbindung (AUTH TLS) an.");
     if (result == CURLE_PEER_FAILED_VERIFICATION)
         return certificateFailureText(easy, settings.host);
     if (result == CURLE_SSL_CONNECT_ERROR)
-        return QStringLiteral("Die verschlüsselte Verbindung (TLS) zum FTP-Server konnte nicht "
-                              "aufgebaut werden: %1")
+        return QCoreApplication::translate(
+                   "FtpUpload", "Die verschlüsselte Verbindung (TLS) zum FTP-Server konnte nicht "
+                                "aufgebaut werden: %1")
             .arg(tlsReasonText(QString::fromUtf8(curlText)));
     if (reply.isRefusal())
         return reply.text();
@@ -180,18 +188,24 @@ QString failureText(CURLcode result, CURL *easy, const Upload &upload, const Ftp
         return hostNotFound(settings.host);
     case CURLE_COULDNT_CONNECT:
         return withSocketError(
-            QStringLiteral("Keine Verbindung zum FTP-Server %1 möglich.").arg(settings.host), easy);
+            QCoreApplication::translate("FtpUpload", "Keine Verbindung zum FTP-Server %1 möglich.")
+                .arg(settings.host),
+            easy);
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
-        return withSocketError(QStringLiteral("Die Verbindung zum FTP-Server wurde unterbrochen."),
-                               easy);
+        return withSocketError(
+            QCoreApplication::translate("FtpUpload",
+                                        "Die Verbindung zum FTP-Server wurde unterbrochen."),
+            easy);
     case CURLE_URL_MALFORMAT:
-        return QStringLiteral("Das FTP-Ziel \"%1\" ist ungültig.").arg(target);
+        return QCoreApplication::translate("FtpUpload", "Das FTP-Ziel \"%1\" ist ungültig.")
+            .arg(target);
     case CURLE_OUT_OF_MEMORY:
         return systemErrorText(ENOMEM);
     default:
-        return QStringLiteral("Der FTP-Upload ist fehlgeschlagen (libcurl-Fehler %1: %2).")
+        return QCoreApplication::translate(
+                   "FtpUpload", "Der FTP-Upload ist fehlgeschlagen (libcurl-Fehler %1: %2).")
             .arg(int(result))
             .arg(QString::fromUtf8(*curlText ? curlText : curl_easy_strerror(result)));
     }
@@ -219,7 +233,8 @@ void uploadFile(const FtpSettings &settings, const std::atomic_bool &abort)
     // Without a host there is nothing to connect to; an error box without a text would leave
     // the user guessing.
     if (settings.host.isEmpty())
-        throw AppError(QStringLiteral("Es ist kein FTP-Host eingetragen."));
+        throw AppError(
+            QCoreApplication::translate("FtpUpload", "Es ist kein FTP-Host eingetragen."));
     refuseLineBreaks(settings);
     Upload upload;
     upload.content = readSource(settings.sourcePath);

@@ -29,7 +29,7 @@ struct FtpSettings
 // Uploads the source file whole, in binary, over passive IPv4 FTP (with explicit TLS where the
 // settings ask for it, the certificate checked as for HTTPS), replacing the target file;
 // creates no directories and ends the session with QUIT. Blocks; meant for a worker thread.
-// Throws AppError with the German reason (the server's reply where it refused), SilentAbort when
+// Throws AppError with the reason (the server's reply where it refused), SilentAbort when
 // aborted.
 void uploadFile(const FtpSettings &settings, const std::atomic_bool &abort);
 

@@ -4,6 +4,7 @@
 #include "log/logbook.h"
 
 #include <QByteArrayList>
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -66,15 +67,18 @@ QString shownAddress(const QString &address)
 // Why the address may not be used, or empty; role is "Absenderadresse" or "Empfängeradresse".
 QString addressProblem(const QString &role, const QString &address)
 {
-    const QString start = QStringLiteral("Die %1 \"%2\" ").arg(role, shownAddress(address));
+    const QString start = QCoreApplication::translate("MailMessage", "Die %1 \"%2\" ")
+                              .arg(role, shownAddress(address));
     if (holdsLineBreak(address))
-        return start + QStringLiteral("enthält einen Zeilenumbruch.");
+        return start + QCoreApplication::translate("MailMessage", "enthält einen Zeilenumbruch.");
     if (holdsNul(address))
-        return start + QStringLiteral("enthält ein Nullzeichen.");
+        return start + QCoreApplication::translate("MailMessage", "enthält ein Nullzeichen.");
     if (holdsControl(address))
-        return start + QStringLiteral("enthält ein Steuerzeichen.");
+        return start + QCoreApplication::translate("MailMessage", "enthält ein Steuerzeichen.");
     if (address.toUtf8().size() > longestAddress)
-        return start + QStringLiteral("ist zu lang (höchstens %1 Zeichen).").arg(longestAddress);
+        return start +
+               QCoreApplication::translate("MailMessage", "ist zu lang (höchstens %1 Zeichen).")
+                   .arg(longestAddress);
     return {};
 }
 
@@ -195,17 +199,20 @@ MailMessage composeNotice(const QString &senderName, const QString &senderAddres
 
 void checkAddresses(const MailMessage &message)
 {
-    const QString sender = addressProblem(QStringLiteral("Absenderadresse"), message.from.address);
+    const QString sender = addressProblem(
+        QCoreApplication::translate("MailMessage", "Absenderadresse"), message.from.address);
     if (!sender.isEmpty())
         throw AppError(sender);
     for (const MailAddress &recipient : message.to) {
-        const QString problem =
-            addressProblem(QStringLiteral("Empfängeradresse"), recipient.address);
+        const QString problem = addressProblem(
+            QCoreApplication::translate("MailMessage", "Empfängeradresse"), recipient.address);
         if (problem.isEmpty())
             continue;
         if (holdsLineBreak(recipient.address))
-            throw AppError(problem + QStringLiteral(" Mehrere Empfänger bitte durch ein Semikolon "
-                                                    "trennen, nicht durch einen Zeilenumbruch."));
+            throw AppError(problem + QCoreApplication::translate(
+                                         "MailMessage",
+                                         " Mehrere Empfänger bitte durch ein Semikolon "
+                                         "trennen, nicht durch einen Zeilenumbruch."));
         throw AppError(problem);
     }
 }

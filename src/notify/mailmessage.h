@@ -29,7 +29,7 @@ MailMessage composeNotice(const QString &senderName, const QString &senderAddres
                           const QString &recipients, const QString &ipAddress, const QDateTime &now,
                           const QString &ipv6Address = {});
 
-// Refuses, with a German error text that names it, a message whose sender or recipient address
+// Refuses, with an error text that names it, a message whose sender or recipient address
 // holds a line break (two addresses on separate lines without a separator), a NUL or any other
 // control character, or is longer than 254 bytes. Throws AppError.
 void checkAddresses(const MailMessage &message);

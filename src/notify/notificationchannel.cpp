@@ -5,12 +5,16 @@
 #include "notify/mailchannel.h"
 #include "notify/webcallchannel.h"
 
+#include <QCoreApplication>
+
 void requireKnownSecurity(qint32 security, const QString &key)
 {
     if (security == UnknownChoice)
-        throw AppError(QStringLiteral("Die Verbindungssicherheit in \"%1\" ist unbekannt. Bitte "
-                                      "wählen Sie sie in den Einstellungen aus.")
-                           .arg(key));
+        throw AppError(
+            QCoreApplication::translate("NotificationChannel",
+                                        "Die Verbindungssicherheit in \"%1\" ist unbekannt. Bitte "
+                                        "wählen Sie sie in den Einstellungen aus.")
+                .arg(key));
 }
 
 ChannelList standardChannels(const Settings &settings, WebCallHold &hold)

@@ -7,6 +7,7 @@
 #include "log/logbook.h"
 #include "log/logphrases.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <utility>
 
@@ -221,8 +222,9 @@ void NotificationRun::deliver(const Request &request, NotificationTrigger trigge
         m_notice.undelivered << channel->name();
     // A line break would become a header line of the e-mail or a command to the FTP server.
     if (holdsControlCharacter(address) || holdsControlCharacter(ipv6))
-        throw AppError(QStringLiteral("Die IP-Adresse enthält Steuerzeichen und wird nicht "
-                                      "weitergegeben."));
+        throw AppError(QCoreApplication::translate(
+            "NotificationRun", "Die IP-Adresse enthält Steuerzeichen und wird nicht "
+                               "weitergegeben."));
     // Every channel stays undelivered: none runs with an empty password instead.
     if (!secretsRead)
         throw AppError(secretsMissing);
@@ -280,6 +282,7 @@ void NotificationRun::writeAddressFile(const QString &path, const QString &addre
     const QByteArray bytes = m_codec.encode(address) + QByteArrayLiteral("\r\n");
     int err = 0;
     if (!writeFileAtomically(path, bytes, FileAccess::Default, err))
-        throw AppError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2")
+        throw AppError(QCoreApplication::translate("NotificationRun",
+                                                   "Datei \"%1\" kann nicht erstellt werden. %2")
                            .arg(path, systemErrorText(err)));
 }

@@ -17,7 +17,7 @@ class AppError;
 class LogBook;
 
 // Fills in what the settings of a run leave to another place (the passwords in the desktop's
-// keyring) before its channels are built; false with the reason, German, when it cannot.
+// keyring) before its channels are built; false with the reason when it cannot.
 using SecretSource = std::function<bool(Settings &settings, QString *error)>;
 
 // Who asked for a run: a check (a change, the notice at start, a retry) or the user.

@@ -4,6 +4,7 @@
 #include "core/fileio.h"
 #include "store/inifile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <cerrno>
 #include <unistd.h>
@@ -48,6 +49,7 @@ void removePendingNotice(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
     if (::unlink(native.constData()) != 0 && errno != ENOENT)
-        throw AppError(QStringLiteral("Datei \"%1\" kann nicht gelöscht werden. %2")
+        throw AppError(QCoreApplication::translate("PendingNotice",
+                                                   "Datei \"%1\" kann nicht gelöscht werden. %2")
                            .arg(path, systemErrorText(errno)));
 }

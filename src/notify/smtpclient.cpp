@@ -5,6 +5,7 @@
 #include "net/tlssession.h"
 #include "notify/smtpreply.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QSysInfo>
 #include <QUrl>
@@ -31,23 +32,40 @@ constexpr milliseconds pollStep{100};
 // QUIT after a refusal or after the delivery: the result is settled, so do not wait long.
 constexpr milliseconds quitTimeout{10000};
 
-const QString connectTimeoutText = QStringLiteral("Zeitüberschreitung der Verbindung.");
-const QString readTimeoutText = QStringLiteral("Zeitüberschreitung beim Lesen.");
-const QString writeTimeoutText = QStringLiteral("Zeitüberschreitung beim Senden.");
+QString connectTimeoutText()
+{
+    return QCoreApplication::translate("SmtpClient", "Zeitüberschreitung der Verbindung.");
+}
+QString readTimeoutText()
+{
+    return QCoreApplication::translate("SmtpClient", "Zeitüberschreitung beim Lesen.");
+}
+QString writeTimeoutText()
+{
+    return QCoreApplication::translate("SmtpClient", "Zeitüberschreitung beim Senden.");
+}
 // An error box without a text would leave the user guessing.
-const QString noHostText = QStringLiteral("Es ist kein SMTP-Server eingetragen.");
-const QString noStartTlsText =
-    QStringLiteral("Der Server bietet keine verschlüsselte Verbindung (STARTTLS) an.");
+QString noHostText()
+{
+    return QCoreApplication::translate("SmtpClient", "Es ist kein SMTP-Server eingetragen.");
+}
+QString noStartTlsText()
+{
+    return QCoreApplication::translate(
+        "SmtpClient", "Der Server bietet keine verschlüsselte Verbindung (STARTTLS) an.");
+}
 
 QString socketErrorText(int err)
 {
     // The connect time-out has its own wording.
-    return err == ETIMEDOUT ? connectTimeoutText : systemErrorText(err) + QLatin1Char('.');
+    return err == ETIMEDOUT ? connectTimeoutText() : systemErrorText(err) + QLatin1Char('.');
 }
 
 AppError socketError(int err)
 {
-    return AppError(QStringLiteral("Socket-Fehler # %1: %2").arg(err).arg(socketErrorText(err)));
+    return AppError(QCoreApplication::translate("SmtpClient", "Socket-Fehler # %1: %2")
+                        .arg(err)
+                        .arg(socketErrorText(err)));
 }
 
 struct Endpoint
@@ -127,7 +145,7 @@ std::vector<Endpoint> resolve(const QString &host, quint16 port, Clock::time_poi
             if (abort.load())
                 throw SilentAbort();
             if (Clock::now() >= deadline)
-                throw AppError(connectTimeoutText);
+                throw AppError(connectTimeoutText());
             pending->finished.wait_for(
                 lock, std::min<Clock::duration>(pollStep, deadline - Clock::now()));
         }
@@ -143,18 +161,21 @@ std::vector<Endpoint> resolve(const QString &host, quint16 port, Clock::time_poi
 #ifdef EAI_NODATA
     case EAI_NODATA:
 #endif
-        throw AppError(QStringLiteral("Host \"%1\" nicht gefunden.").arg(host));
-    case EAI_AGAIN:
         throw AppError(
-            QStringLiteral("Host \"%1\" nicht gefunden: die Namensauflösung ist vorübergehend "
+            QCoreApplication::translate("SmtpClient", "Host \"%1\" nicht gefunden.").arg(host));
+    case EAI_AGAIN:
+        throw AppError(QCoreApplication::translate(
+                           "SmtpClient",
+                           "Host \"%1\" nicht gefunden: die Namensauflösung ist vorübergehend "
                            "gestört.")
-                .arg(host));
+                           .arg(host));
     default:
-        throw AppError(QStringLiteral("Host \"%1\" nicht gefunden: %2")
+        throw AppError(QCoreApplication::translate("SmtpClient", "Host \"%1\" nicht gefunden: %2")
                            .arg(host, QString::fromLocal8Bit(::gai_strerror(result.rc))));
     }
     if (result.endpoints.empty())
-        throw AppError(QStringLiteral("Host \"%1\" nicht gefunden.").arg(host));
+        throw AppError(
+            QCoreApplication::translate("SmtpClient", "Host \"%1\" nicht gefunden.").arg(host));
     return result.endpoints;
 }
 
@@ -195,7 +216,7 @@ public:
                           endpoint.length) == 0)
                 return;
             if (errno == EINPROGRESS) {
-                waitFor(POLLOUT, deadline, connectTimeoutText);
+                waitFor(POLLOUT, deadline, connectTimeoutText());
                 int err = 0;
                 socklen_t length = sizeof err;
                 if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &length) != 0)
@@ -229,7 +250,7 @@ public:
             data += step.bytes;
             left -= step.bytes;
             if (step.wait)
-                waitFor(step.wait, deadline, writeTimeoutText);
+                waitFor(step.wait, deadline, writeTimeoutText());
         }
     }
 
@@ -241,7 +262,7 @@ public:
         m_received.clear();
         m_tls = std::make_unique<TlsSession>(m_fd, host);
         while (const short events = m_tls->handshake())
-            waitFor(events, deadline, readTimeoutText);
+            waitFor(events, deadline, readTimeoutText());
     }
 
     bool isEncrypted() const { return m_tls != nullptr; }
@@ -276,15 +297,17 @@ private:
                 return line;
             }
             if (m_received.size() > SmtpReplyReader::maxBytes) {
-                throw AppError(QStringLiteral("Ungültige Antwort des Servers: %1")
-                                   .arg(QString::fromUtf8(m_received.left(200))));
+                throw AppError(
+                    QCoreApplication::translate("SmtpClient", "Ungültige Antwort des Servers: %1")
+                        .arg(QString::fromUtf8(m_received.left(200))));
             }
             if (!m_tls || !m_tls->hasPending())
-                waitFor(events, deadline, readTimeoutText);
+                waitFor(events, deadline, readTimeoutText());
             char buffer[4096];
             const TlsSession::Step step = receiveSome(buffer, sizeof buffer);
             if (step.bytes == 0 && step.wait == 0)
-                throw AppError(QStringLiteral("Die Verbindung wurde vom Server geschlossen."));
+                throw AppError(QCoreApplication::translate(
+                    "SmtpClient", "Die Verbindung wurde vom Server geschlossen."));
             m_received.append(buffer, step.bytes);
             events = step.wait ? step.wait : POLLIN;
         }
@@ -459,7 +482,7 @@ void sendMail(const SmtpSettings &settings, const QString &sender, const QString
 {
     const QString host = settings.host.trimmed();
     if (host.isEmpty())
-        throw AppError(noHostText);
+        throw AppError(noHostText());
 
     QString heloName =
         settings.heloName.isEmpty() ? QSysInfo::machineHostName() : settings.heloName;
@@ -477,7 +500,7 @@ void sendMail(const SmtpSettings &settings, const QString &sender, const QString
         Reply ehlo = greet(connection, name, timeout);
         if (settings.security == MailSecurity::StartTls) {
             if (!offersStartTls(ehlo))
-                throw AppError(noStartTlsText);
+                throw AppError(noStartTlsText());
             expect(connection.command("STARTTLS", timeout), {220});
             connection.startTls(host, timeout);
             ehlo = greet(connection, name, timeout);
@@ -501,7 +524,7 @@ void sendNotice(const SmtpSettings &settings, const MailMessage &message)
 {
     checkAddresses(message);
     if (settings.host.trimmed().isEmpty())
-        throw AppError(noHostText);
+        throw AppError(noHostText());
 
     const QByteArray content = renderMessage(message);
     QStringList recipients;

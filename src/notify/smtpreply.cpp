@@ -2,6 +2,7 @@
 
 #include "core/apperror.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <algorithm>
 
@@ -21,7 +22,7 @@ bool SmtpReplyReader::addLine(const QByteArray &line)
         std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }) &&
         (line.size() == 3 || line.at(3) == ' ' || line.at(3) == '-');
     if (!coded || m_size > maxBytes) {
-        throw AppError(QStringLiteral("Ungültige Antwort des Servers: %1")
+        throw AppError(QCoreApplication::translate("SmtpReply", "Ungültige Antwort des Servers: %1")
                            .arg(QString::fromUtf8(line.left(200))));
     }
     if (m_reply.lines.isEmpty())

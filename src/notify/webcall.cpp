@@ -2,6 +2,7 @@
 
 #include "monitor/lookupservices.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -98,7 +99,7 @@ struct DynDnsCode
 {
     const char *word;
     WebCallVerdict::Kind kind;
-    const char16_t *reason;
+    const char *reason;
 };
 
 using Kind = WebCallVerdict::Kind;
@@ -106,16 +107,25 @@ using Kind = WebCallVerdict::Kind;
 // The protocol's refusals, the gravest first. After most of them a client must not call again
 // until its user has changed something; after the last two it may, but not for half an hour.
 const DynDnsCode dynDnsCodes[] = {
-    {"badauth", Kind::NoRetry, u"Benutzername oder Passwort werden nicht angenommen (badauth)."},
+    {"badauth", Kind::NoRetry,
+     QT_TRANSLATE_NOOP("WebCall", "Benutzername oder Passwort werden nicht angenommen (badauth).")},
     {"!donator", Kind::NoRetry,
-     u"Die Funktion steht nur zahlenden Kunden des Anbieters zur Verfügung (!donator)."},
-    {"notfqdn", Kind::NoRetry, u"Der Hostname ist kein vollständiger Domainname (notfqdn)."},
-    {"nohost", Kind::NoRetry, u"Den Hostnamen gibt es in diesem Konto nicht (nohost)."},
-    {"numhost", Kind::NoRetry, u"Zu viele Hostnamen in einer Anfrage (numhost)."},
-    {"abuse", Kind::NoRetry, u"Der Hostname ist wegen Missbrauchs gesperrt (abuse)."},
-    {"badagent", Kind::NoRetry, u"Der Anbieter lehnt dieses Programm ab (badagent)."},
-    {"dnserr", Kind::RetryAfterWait, u"Fehler im DNS-System des Anbieters (dnserr)."},
-    {"911", Kind::RetryAfterWait, u"Störung beim Anbieter (911)."},
+     QT_TRANSLATE_NOOP(
+         "WebCall",
+         "Die Funktion steht nur zahlenden Kunden des Anbieters zur Verfügung (!donator).")},
+    {"notfqdn", Kind::NoRetry,
+     QT_TRANSLATE_NOOP("WebCall", "Der Hostname ist kein vollständiger Domainname (notfqdn).")},
+    {"nohost", Kind::NoRetry,
+     QT_TRANSLATE_NOOP("WebCall", "Den Hostnamen gibt es in diesem Konto nicht (nohost).")},
+    {"numhost", Kind::NoRetry,
+     QT_TRANSLATE_NOOP("WebCall", "Zu viele Hostnamen in einer Anfrage (numhost).")},
+    {"abuse", Kind::NoRetry,
+     QT_TRANSLATE_NOOP("WebCall", "Der Hostname ist wegen Missbrauchs gesperrt (abuse).")},
+    {"badagent", Kind::NoRetry,
+     QT_TRANSLATE_NOOP("WebCall", "Der Anbieter lehnt dieses Programm ab (badagent).")},
+    {"dnserr", Kind::RetryAfterWait,
+     QT_TRANSLATE_NOOP("WebCall", "Fehler im DNS-System des Anbieters (dnserr).")},
+    {"911", Kind::RetryAfterWait, QT_TRANSLATE_NOOP("WebCall", "Störung beim Anbieter (911).")},
 };
 
 // The placeholders that stand for an address. Only the new address is always there: there is no
@@ -230,20 +240,25 @@ QString headerLinesProblem(const QString &lines)
         const int number = int(i + 1);
         if (std::any_of(line.begin(), line.end(),
                         [](QChar c) { return c.category() == QChar::Other_Control && c != u'\t'; }))
-            return QStringLiteral("Die Kopfzeile %1 enthält ein Steuerzeichen.").arg(number);
+            return QCoreApplication::translate("WebCall",
+                                               "Die Kopfzeile %1 enthält ein Steuerzeichen.")
+                .arg(number);
         const qsizetype colon = line.indexOf(u':');
         if (colon < 0)
-            return QStringLiteral("Die Kopfzeile %1 hat keinen Doppelpunkt; erwartet wird "
+            return QCoreApplication::translate(
+                       "WebCall", "Die Kopfzeile %1 hat keinen Doppelpunkt; erwartet wird "
                                   "„Name: Wert“.")
                 .arg(number);
         const QString name = line.left(colon).trimmed();
         if (!token.match(name).hasMatch())
-            return QStringLiteral("Die Kopfzeile %1 hat keinen gültigen Namen vor dem "
-                                  "Doppelpunkt.")
+            return QCoreApplication::translate("WebCall",
+                                               "Die Kopfzeile %1 hat keinen gültigen Namen vor dem "
+                                               "Doppelpunkt.")
                 .arg(number);
         for (const QString &own : reserved) {
             if (name.compare(own, Qt::CaseInsensitive) == 0)
-                return QStringLiteral("Die Kopfzeile „%1“ setzt das Programm selbst; bitte "
+                return QCoreApplication::translate(
+                           "WebCall", "Die Kopfzeile „%1“ setzt das Programm selbst; bitte "
                                       "entfernen Sie Zeile %2.")
                     .arg(own)
                     .arg(number);
@@ -362,9 +377,9 @@ QString cloudflareError(const QJsonObject &answer)
                                 .toObject()
                                 .value(QStringLiteral("message"))
                                 .toString();
-    return message.isEmpty()
-               ? QString()
-               : QStringLiteral("Cloudflare meldet: %1").arg(firstAnswerLine(message.toUtf8()));
+    return message.isEmpty() ? QString()
+                             : QCoreApplication::translate("WebCall", "Cloudflare meldet: %1")
+                                   .arg(firstAnswerLine(message.toUtf8()));
 }
 
 } // namespace
@@ -376,11 +391,13 @@ CloudflareRecord cloudflareRecord(long status, const QByteArray &body)
         const QJsonArray records = answer.value(QStringLiteral("result")).toArray();
         if (records.isEmpty())
             return {{},
-                    QStringLiteral("Einen DNS-Eintrag dieses Namens und Typs gibt es in der "
+                    QCoreApplication::translate(
+                        "WebCall", "Einen DNS-Eintrag dieses Namens und Typs gibt es in der "
                                    "Zone nicht; der Aufruf legt keinen an.")};
         if (records.size() > 1)
             return {{},
-                    QStringLiteral("Es gibt %1 DNS-Einträge dieses Namens und Typs; welcher "
+                    QCoreApplication::translate(
+                        "WebCall", "Es gibt %1 DNS-Einträge dieses Namens und Typs; welcher "
                                    "gemeint ist, bleibt offen.")
                         .arg(records.size())};
         static const QRegularExpression plainId(QStringLiteral("^[0-9A-Za-z]+$"));
@@ -391,8 +408,11 @@ CloudflareRecord cloudflareRecord(long status, const QByteArray &body)
     if (const QString error = cloudflareError(answer); !error.isEmpty())
         return {{}, error};
     if (status < 200 || status >= 300)
-        return {{}, QStringLiteral("Der Server antwortet mit dem HTTP-Status %1.").arg(status)};
-    return {{}, QStringLiteral("Unerwartete Antwort von Cloudflare.")};
+        return {
+            {},
+            QCoreApplication::translate("WebCall", "Der Server antwortet mit dem HTTP-Status %1.")
+                .arg(status)};
+    return {{}, QCoreApplication::translate("WebCall", "Unerwartete Antwort von Cloudflare.")};
 }
 
 WebCallVerdict judgeAnswer(WebCallTemplate choice, long status, const QByteArray &body)
@@ -405,7 +425,8 @@ WebCallVerdict judgeAnswer(WebCallTemplate choice, long status, const QByteArray
         if (const QString error = cloudflareError(answer); !error.isEmpty())
             return {Kind::Failed, error};
         if (success)
-            return {Kind::Failed, QStringLiteral("Unerwartete Antwort von Cloudflare.")};
+            return {Kind::Failed,
+                    QCoreApplication::translate("WebCall", "Unerwartete Antwort von Cloudflare.")};
     }
     if (choice == WebCallTemplate::DynDns2) {
         // One refused host name is enough: the gravest refusal on any line counts, whatever the
@@ -413,20 +434,23 @@ WebCallVerdict judgeAnswer(WebCallTemplate choice, long status, const QByteArray
         const QList<QByteArray> words = firstWordOfEachLine(body);
         for (const DynDnsCode &code : dynDnsCodes) {
             if (words.contains(code.word))
-                return {code.kind, QString::fromUtf16(code.reason)};
+                return {code.kind, QCoreApplication::translate("WebCall", code.reason)};
         }
         const auto done = [](const QByteArray &word) {
             return word == "good" || word == "nochg";
         };
         if (success && (words.isEmpty() || !std::all_of(words.begin(), words.end(), done)))
-            return {Kind::Failed, QStringLiteral("Unerwartete Antwort des Servers (weder „good“ "
+            return {Kind::Failed, QCoreApplication::translate(
+                                      "WebCall", "Unerwartete Antwort des Servers (weder „good“ "
                                                  "noch „nochg“).")};
     }
     if (!success)
-        return {Kind::Failed,
-                QStringLiteral("Der Server antwortet mit dem HTTP-Status %1.").arg(status)};
+        return {Kind::Failed, QCoreApplication::translate(
+                                  "WebCall", "Der Server antwortet mit dem HTTP-Status %1.")
+                                  .arg(status)};
     if (choice == WebCallTemplate::DuckDns && firstWord(body) == "KO")
         return {Kind::Failed,
-                QStringLiteral("DuckDNS antwortet mit KO: Domain oder Token stimmen nicht.")};
+                QCoreApplication::translate(
+                    "WebCall", "DuckDNS antwortet mit KO: Domain oder Token stimmen nicht.")};
     return {};
 }

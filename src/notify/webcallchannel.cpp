@@ -5,6 +5,7 @@
 #include "log/logphrases.h"
 #include "net/offthread.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QUrl>
 #include <QUrlQuery>
@@ -99,7 +100,14 @@ bool WebCallChannel::retryAllowed(const QDateTime &now) const
 
 AppError WebCallChannel::failure(const QUrl &url, const QString &reason) const
 {
-    return AppError(QStringLiteral("%1 an %2: %3").arg(name(), hostOf(url), reason));
+    // name() is the notice file's key and stays German; the message names the call in the run's
+    // language.
+    const QString named = label();
+    const QString shown =
+        named.isEmpty() ? QCoreApplication::translate("WebCallChannel", "Web-Aufruf")
+                        : QCoreApplication::translate("WebCallChannel", "Web-Aufruf %1").arg(named);
+    return AppError(QCoreApplication::translate("WebCallChannel", "%1 an %2: %3")
+                        .arg(shown, hostOf(url), reason));
 }
 
 HttpRequest WebCallChannel::request(const QUrl &url, const PlaceholderValues &values) const
@@ -120,8 +128,8 @@ HttpRequest WebCallChannel::request(const QUrl &url, const PlaceholderValues &va
     // redirect names.
     if (BuildConfig::webCallLocalOnly) {
         request.onlyHosts = {QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
-        request.refusedHostText =
-            QStringLiteral("verweigert, dieser Testaufbau ruft nur 127.0.0.1 und ::1 auf.");
+        request.refusedHostText = QCoreApplication::translate(
+            "WebCallChannel", "verweigert, dieser Testaufbau ruft nur 127.0.0.1 und ::1 auf.");
     }
     return request;
 }
@@ -146,27 +154,35 @@ WebCallChannel::Sent WebCallChannel::send(const Notice &notice)
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
         throw AppError(
-            QStringLiteral("Die Adresse des Web-Aufrufs%1 muss mit http:// oder "
-                           "https:// und einem Hostnamen beginnen.")
-                .arg(label().isEmpty() ? QString() : QStringLiteral(" „%1“").arg(label())));
+            QCoreApplication::translate("WebCallChannel",
+                                        "Die Adresse des Web-Aufrufs%1 muss mit http:// oder "
+                                        "https:// und einem Hostnamen beginnen.")
+                .arg(label().isEmpty()
+                         ? QString()
+                         : QCoreApplication::translate("WebCallChannel", " „%1“").arg(label())));
     // The fields a template leaves for the user: a call with one of them would only be refused.
-    const std::pair<QString, QString> fields[] = {{QStringLiteral("Adresse"), m_call.url},
-                                                  {QStringLiteral("Kopfzeilen"), m_call.headers}};
+    const std::pair<QString, QString> fields[] = {
+        {QCoreApplication::translate("WebCallChannel", "Adresse"), m_call.url},
+        {QCoreApplication::translate("WebCallChannel", "Kopfzeilen"), m_call.headers}};
     for (const auto &[field, text] : fields) {
         if (const QString marker = templateMarker(text); !marker.isEmpty())
-            throw failure(url, QStringLiteral("Im Feld „%1“ steht noch „%2“ aus der Vorlage; der "
-                                              "Aufruf unterbleibt.")
-                                   .arg(field, marker));
+            throw failure(url,
+                          QCoreApplication::translate(
+                              "WebCallChannel", "Im Feld „%1“ steht noch „%2“ aus der Vorlage; der "
+                                                "Aufruf unterbleibt.")
+                              .arg(field, marker));
     }
     if (const QString problem = headerLinesProblem(m_call.headers); !problem.isEmpty())
         throw failure(url, problem);
     if (!m_call.method.isEmpty() && !webCallMethods().contains(m_call.method))
-        throw failure(url, QStringLiteral("Die Methode „%1“ kennt der Web-Aufruf nicht.")
+        throw failure(url, QCoreApplication::translate(
+                               "WebCallChannel", "Die Methode „%1“ kennt der Web-Aufruf nicht.")
                                .arg(m_call.method.left(20)));
     if (const QString named = placeholderWithoutAddress({m_call.url, m_call.body}, values);
         !named.isEmpty())
-        throw failure(url, QStringLiteral("Der Wert für %1 ist keine IP-Adresse; der Aufruf "
-                                          "unterbleibt.")
+        throw failure(url, QCoreApplication::translate(
+                               "WebCallChannel", "Der Wert für %1 ist keine IP-Adresse; der Aufruf "
+                                                 "unterbleibt.")
                                .arg(named));
 
     if (m_template != WebCallTemplate::Cloudflare) {
@@ -197,7 +213,8 @@ void WebCallChannel::deliver(const Notice &notice)
     if (notice.requestedByUser)
         m_hold.release(m_key);
     else if (const QString held = m_hold.reasonAt(m_key, notice.time); !held.isEmpty())
-        throw failure(QUrl(m_call.url, QUrl::TolerantMode), QStringLiteral("ausgesetzt. ") + held);
+        throw failure(QUrl(m_call.url, QUrl::TolerantMode),
+                      QCoreApplication::translate("WebCallChannel", "ausgesetzt. ") + held);
 
     const Sent sent = send(notice);
     const WebCallVerdict verdict =

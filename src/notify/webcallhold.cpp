@@ -2,6 +2,7 @@
 
 #include "core/fileio.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
@@ -56,8 +57,10 @@ QByteArray readSmallFile(const QString &path)
 void reportUnwritten(const QString &path, int errnum)
 {
     // Only the next start is affected: it may call once more, or hold a call the user freed.
-    qWarning().noquote() << QStringLiteral("QuilmIP: Die Sperre des Web-Aufrufs in %1 lässt sich "
-                                           "nicht ändern: %2")
+    qWarning().noquote() << QCoreApplication::translate(
+                                "WebCallHold",
+                                "QuilmIP: Die Sperre des Web-Aufrufs in %1 lässt sich "
+                                "nicht ändern: %2")
                                 .arg(path, systemErrorText(errnum));
 }
 
@@ -124,12 +127,15 @@ QString WebCallHold::reasonAt(const QByteArray &call, const QDateTime &now) cons
         return {};
     if (!entry->until.isValid())
         return entry->reason +
-               QStringLiteral(" Kein automatischer Aufruf mehr, bis die Einstellungen "
-                              "des Web-Aufrufs geändert werden oder „jetzt "
-                              "benachrichtigen“ gewählt wird.");
+               QCoreApplication::translate("WebCallHold",
+                                           " Kein automatischer Aufruf mehr, bis die Einstellungen "
+                                           "des Web-Aufrufs geändert werden oder „jetzt "
+                                           "benachrichtigen“ gewählt wird.");
     if (now < entry->until)
-        return entry->reason + QStringLiteral(" Nächster automatischer Aufruf frühestens um %1.")
-                                   .arg(entry->until.toString(QStringLiteral("HH:mm")));
+        return entry->reason +
+               QCoreApplication::translate("WebCallHold",
+                                           " Nächster automatischer Aufruf frühestens um %1.")
+                   .arg(entry->until.toString(QStringLiteral("HH:mm")));
     return {};
 }
 

@@ -15,7 +15,8 @@ HeadlessService::HeadlessService(Session &session, Run run, QObject *parent)
         [](const QString &line) { writeLine(LineLevel::Info, line); });
     connect(&m_session, &Session::errorOccurred, this, [this](const QString &message) {
         m_errorReported = true;
-        writeLine(LineLevel::Error, QStringLiteral("Fehler: ") + message);
+        writeLine(LineLevel::Error,
+                  QCoreApplication::translate("HeadlessService", "Fehler: ") + message);
     });
     connect(&m_session, &Session::addressChanged, this, &HeadlessService::takeAddress);
     connect(&m_session, &Session::deferredStartBegun, this, [this] { m_firstCheckDue = true; });
@@ -53,8 +54,9 @@ void HeadlessService::takeAddress(const AddressState &address)
 
 QString HeadlessService::statusText() const
 {
-    QString text = m_address.isEmpty() ? QStringLiteral("keine IP-Adresse gefunden")
-                                       : QStringLiteral("IP: ") + m_address;
+    QString text = m_address.isEmpty()
+                       ? QCoreApplication::translate("HeadlessService", "keine IP-Adresse gefunden")
+                       : QStringLiteral("IP: ") + m_address;
     if (!m_ipv6Address.isEmpty())
         text += QStringLiteral(", IPv6: ") + m_ipv6Address;
     return text;
@@ -78,7 +80,9 @@ void HeadlessService::firstCheckMade()
     m_ready = true;
     m_status = statusText();
     writeLine(LineLevel::Notice,
-              QStringLiteral("Bereit: die erste Prüfung ist gemacht (%1).").arg(m_status));
+              QCoreApplication::translate("HeadlessService",
+                                          "Bereit: die erste Prüfung ist gemacht (%1).")
+                  .arg(m_status));
     ServiceManager::notifyReady(m_status);
 }
 
@@ -102,9 +106,11 @@ void HeadlessService::reload()
     const bool reloaded = runReportingErrors(
         [this] { m_session.reloadSettings(); },
         [](const QString &message) {
-            writeLine(LineLevel::Error, QStringLiteral("Fehler: ") + message +
-                                            QStringLiteral(" Die bisherigen "
-                                                           "Einstellungen gelten weiter."));
+            writeLine(LineLevel::Error,
+                      QCoreApplication::translate("HeadlessService", "Fehler: ") + message +
+                          QCoreApplication::translate("HeadlessService",
+                                                      " Die bisherigen "
+                                                      "Einstellungen gelten weiter."));
         });
     if (reloaded)
         writeLine(LineLevel::Notice, reloadedText());
@@ -116,9 +122,11 @@ void HeadlessService::reload()
 QString HeadlessService::reloadedText() const
 {
     const QTimer &timer = m_session.checkTimer();
-    QString text = QStringLiteral("Einstellungen neu gelesen: Prüfung alle %1 min")
+    QString text = QCoreApplication::translate("HeadlessService",
+                                               "Einstellungen neu gelesen: Prüfung alle %1 min")
                        .arg(timer.interval() / 60000);
     if (timer.isActive())
-        text += QStringLiteral(", die nächste in %1 s").arg((timer.remainingTime() + 500) / 1000);
+        text += QCoreApplication::translate("HeadlessService", ", die nächste in %1 s")
+                    .arg((timer.remainingTime() + 500) / 1000);
     return text + u'.';
 }

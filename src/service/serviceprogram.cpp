@@ -29,16 +29,20 @@ QString dataPath()
     QString problem;
     const QString path = prepareDataPath(appPath(), problem);
     if (!problem.isEmpty())
-        writeLine(LineLevel::Error, QStringLiteral("Fehler: ") + problem);
+        writeLine(LineLevel::Error,
+                  QCoreApplication::translate("ServiceProgram", "Fehler: ") + problem);
     return path;
 }
 
 QString otherCopyRuns(Face face)
 {
     return face == Face::Service
-               ? QStringLiteral("QuilmIP läuft bereits als Dienst (quilmipd).")
-               : QStringLiteral("QuilmIP läuft bereits als Fensterprogramm (quilmip); der Dienst "
-                                "startet erst, wenn es beendet ist.");
+               ? QCoreApplication::translate("ServiceProgram",
+                                             "QuilmIP läuft bereits als Dienst (quilmipd).")
+               : QCoreApplication::translate(
+                     "ServiceProgram",
+                     "QuilmIP läuft bereits als Fensterprogramm (quilmip); der Dienst "
+                     "startet erst, wenn es beendet ist.");
 }
 
 int runSession(HeadlessService::Run run)
@@ -77,13 +81,17 @@ int whileNoWindowRuns(const std::function<int()> &command)
         SingleInstanceGuard(userRuntimeFolder(), Face::Service).runningFace();
     if (running == Face::Window) {
         writeLine(LineLevel::Error,
-                  QStringLiteral("Das Fensterprogramm läuft und schreibt beim Beenden alle "
-                                 "Einstellungen zurück: bitte dort ändern oder es zuvor beenden."));
+                  QCoreApplication::translate(
+                      "ServiceProgram",
+                      "Das Fensterprogramm läuft und schreibt beim Beenden alle "
+                      "Einstellungen zurück: bitte dort ändern oder es zuvor beenden."));
         return otherFaceRunsExitCode;
     }
     const int status = command();
     if (status == 0 && running == Face::Service)
-        std::printf("Der laufende Dienst übernimmt es mit: systemctl --user reload quilmip\n");
+        std::printf("%s\n", qUtf8Printable(QCoreApplication::translate(
+                                "ServiceProgram", "Der laufende Dienst übernimmt es mit: "
+                                                  "systemctl --user reload quilmip")));
     return status;
 }
 } // namespace
@@ -91,7 +99,8 @@ int whileNoWindowRuns(const std::function<int()> &command)
 int runServiceProgram(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "ServiceProgram",
         "QuilmIP als Dienst ohne Fenster: prüft die öffentliche IP-Adresse, führt das Logbuch und "
         "meldet jede Änderung per FTP, E-Mail und Web-Aufruf, mit denselben Dateien wie das "
         "Fensterprogramm. Ohne Angaben läuft der Dienst, bis SIGTERM oder SIGINT ihn beendet; "
@@ -100,34 +109,45 @@ int runServiceProgram(const QStringList &arguments)
     parser.addVersionOption();
     const QCommandLineOption check(
         QStringLiteral("check"),
-        QStringLiteral("Eine Prüfung, bei geänderter Adresse die Benachrichtigung, dann Ende. "
-                       "Status 0: Adresse gefunden, 1: keine gefunden, 2: gefunden, aber ein "
-                       "Fehler (etwa eine Benachrichtigung), 3: QuilmIP läuft bereits."));
+        QCoreApplication::translate(
+            "ServiceProgram",
+            "Eine Prüfung, bei geänderter Adresse die Benachrichtigung, dann Ende. "
+            "Status 0: Adresse gefunden, 1: keine gefunden, 2: gefunden, aber ein "
+            "Fehler (etwa eine Benachrichtigung), 3: QuilmIP läuft bereits."));
     const QCommandLineOption set(
         QStringLiteral("set"),
-        QStringLiteral("Setzt eine Einstellung, zum Beispiel Einstellungen/Interval=5 (auch "
-                       "mehrmals). Ein Wert außerhalb des Bereichs wird abgelehnt (Status 2)."),
-        QStringLiteral("ABSCHNITT/Schlüssel=Wert"));
+        QCoreApplication::translate(
+            "ServiceProgram",
+            "Setzt eine Einstellung, zum Beispiel Einstellungen/Interval=5 (auch "
+            "mehrmals). Ein Wert außerhalb des Bereichs wird abgelehnt (Status 2)."),
+        QCoreApplication::translate("ServiceProgram", "ABSCHNITT/Schlüssel=Wert"));
     const QCommandLineOption password(
         QStringLiteral("password"),
-        QStringLiteral("Liest das Passwort für FTP, EMAIL, WEB oder PROXY ohne Echo vom Terminal "
-                       "(oder die erste Zeile der Standardeingabe) und speichert es wie die "
-                       "Einstellungsdatei es hält."),
+        QCoreApplication::translate(
+            "ServiceProgram",
+            "Liest das Passwort für FTP, EMAIL, WEB oder PROXY ohne Echo vom Terminal "
+            "(oder die erste Zeile der Standardeingabe) und speichert es wie die "
+            "Einstellungsdatei es hält."),
         QStringLiteral("KANAL"));
     const QCommandLineOption show(
         QStringLiteral("show"),
-        QStringLiteral("Zeigt die geltenden Einstellungen, jedes Passwort als ***."));
+        QCoreApplication::translate("ServiceProgram",
+                                    "Zeigt die geltenden Einstellungen, jedes Passwort als ***."));
     parser.addOptions({check, set, password, show});
 
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
         // Qt's own text only where a value is missing.
         const QString error =
             !parser.unknownOptionNames().isEmpty()
-                ? QStringLiteral("Unbekannte Angabe: ") + parser.unknownOptionNames().join(u' ')
+                ? QCoreApplication::translate("ServiceProgram", "Unbekannte Angabe: ") +
+                      parser.unknownOptionNames().join(u' ')
             : !parser.positionalArguments().isEmpty()
-                ? QStringLiteral("Unerwartete Angabe: ") + parser.positionalArguments().join(u' ')
+                ? QCoreApplication::translate("ServiceProgram", "Unerwartete Angabe: ") +
+                      parser.positionalArguments().join(u' ')
                 : parser.errorText();
-        std::fprintf(stderr, "quilmipd: %s\nHilfe: quilmipd --help\n", error.toUtf8().constData());
+        std::fprintf(stderr, "quilmipd: %s\n%s\n", error.toUtf8().constData(),
+                     qUtf8Printable(
+                         QCoreApplication::translate("ServiceProgram", "Hilfe: quilmipd --help")));
         return commandRefused;
     }
     if (parser.isSet(QStringLiteral("help")))
@@ -137,8 +157,10 @@ int runServiceProgram(const QStringList &arguments)
 
     const bool configures = parser.isSet(set) || parser.isSet(password) || parser.isSet(show);
     if (parser.isSet(check) && configures) {
-        std::fprintf(stderr, "quilmipd: --check steht für sich, ohne --set, --password und "
-                             "--show.\n");
+        std::fprintf(stderr, "%s\n",
+                     qUtf8Printable(QCoreApplication::translate(
+                         "ServiceProgram",
+                         "quilmipd: --check steht für sich, ohne --set, --password und --show.")));
         return commandRefused;
     }
     if (!configures) {

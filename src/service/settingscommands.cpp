@@ -5,6 +5,7 @@
 #include "store/keyring.h"
 #include "store/settings.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 
 namespace {
@@ -47,10 +48,13 @@ int storeInKeyring(IniFile &ini, const QString &key, const QString &channelName,
 {
     QString problem;
     if (!Keyring().write(key, password, &problem))
-        return refuse(problem + QStringLiteral(" Nichts geändert."));
+        return refuse(problem +
+                      QCoreApplication::translate("SettingsCommands", " Nichts geändert."));
     const int status = write(ini, {{key, QString()}});
     if (status == 0)
-        print(QStringLiteral("Passwort für %1 im Schlüsselbund des Desktops gespeichert (%2).")
+        print(QCoreApplication::translate(
+                  "SettingsCommands",
+                  "Passwort für %1 im Schlüsselbund des Desktops gespeichert (%2).")
                   .arg(channelName, key));
     return status;
 }
@@ -62,23 +66,30 @@ int setSettings(IniFile &ini, const QStringList &assignments)
     for (const QString &assignment : assignments) {
         const qsizetype equals = assignment.indexOf(u'=');
         if (equals < 0)
-            return refuse(QStringLiteral("--set erwartet ABSCHNITT/Schlüssel=Wert, zum Beispiel "
-                                         "Einstellungen/Interval=5, nicht „%1“.")
-                              .arg(assignment));
+            return refuse(
+                QCoreApplication::translate("SettingsCommands",
+                                            "--set erwartet ABSCHNITT/Schlüssel=Wert, zum Beispiel "
+                                            "Einstellungen/Interval=5, nicht „%1“.")
+                    .arg(assignment));
         const QString name = settingKey(assignment.first(equals));
         if (name.isEmpty())
-            return refuse(QStringLiteral("Eine Einstellung „%1“ gibt es nicht. Es gibt: %2.")
-                              .arg(assignment.first(equals), settingKeys().join(u' ')));
+            return refuse(
+                QCoreApplication::translate("SettingsCommands",
+                                            "Eine Einstellung „%1“ gibt es nicht. Es gibt: %2.")
+                    .arg(assignment.first(equals), settingKeys().join(u' ')));
         if (isPasswordKey(name))
-            return refuse(QStringLiteral("%1 ist ein Passwort: quilmipd --password liest es, "
-                                         "damit es in keiner Befehlszeile steht.")
-                              .arg(name));
+            return refuse(
+                QCoreApplication::translate("SettingsCommands",
+                                            "%1 ist ein Passwort: quilmipd --password liest es, "
+                                            "damit es in keiner Befehlszeile steht.")
+                    .arg(name));
         namesAndTexts.append({name, assignment.sliced(equals + 1)});
     }
     const int status = write(ini, namesAndTexts);
     if (status == 0) {
         for (const auto &[name, text] : namesAndTexts)
-            print(QStringLiteral("Gespeichert: %1=%2").arg(name, text));
+            print(QCoreApplication::translate("SettingsCommands", "Gespeichert: %1=%2")
+                      .arg(name, text));
     }
     return status;
 }
@@ -91,19 +102,23 @@ int setPassword(IniFile &ini, const QString &channel)
             found = &key;
     }
     if (!found)
-        return refuse(QStringLiteral("--password erwartet FTP, EMAIL, WEB oder PROXY, nicht „%1“.")
-                          .arg(channel));
+        return refuse(
+            QCoreApplication::translate(
+                "SettingsCommands", "--password erwartet FTP, EMAIL, WEB oder PROXY, nicht „%1“.")
+                .arg(channel));
     const QString channelName = QLatin1String(found->channel);
-    const std::optional<QString> password =
-        readPassword(QStringLiteral("Passwort für %1: ").arg(channelName));
+    const std::optional<QString> password = readPassword(
+        QCoreApplication::translate("SettingsCommands", "Passwort für %1: ").arg(channelName));
     if (!password || password->isEmpty())
-        return refuse(QStringLiteral("Kein Passwort gelesen; nichts geändert."));
+        return refuse(QCoreApplication::translate("SettingsCommands",
+                                                  "Kein Passwort gelesen; nichts geändert."));
     const QString key = QLatin1String(found->key);
     if (loadSettings(ini).settings.keyring)
         return storeInKeyring(ini, key, channelName, *password);
     const int status = write(ini, {{key, *password}});
     if (status == 0)
-        print(QStringLiteral("Passwort für %1 gespeichert (%2).").arg(channelName, key));
+        print(QCoreApplication::translate("SettingsCommands", "Passwort für %1 gespeichert (%2).")
+                  .arg(channelName, key));
     return status;
 }
 

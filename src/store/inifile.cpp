@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "core/fileio.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <cerrno>
 #include <optional>
@@ -212,7 +213,8 @@ void IniDocument::WriteString(const QString &section, const QString &key, const 
     // The file has no escape for them: a line break would start a line of the value's choosing,
     // a NUL ends the value for the Windows original.
     if (holdsLineBreakOrNul(value))
-        throw AppError(QStringLiteral("Der Wert von \"%1/%2\" enthält einen Zeilenumbruch oder "
+        throw AppError(QCoreApplication::translate(
+                           "IniFile", "Der Wert von \"%1/%2\" enthält einen Zeilenumbruch oder "
                                       "ein Nullzeichen und wird nicht gespeichert.")
                            .arg(section, key));
     const qsizetype header = findSection(section);
@@ -274,7 +276,8 @@ IniDocument IniFile::readForUpdate() const
     QByteArray bytes;
     int errnum = 0;
     if (!readWholeFile(m_path, bytes, errnum) && errnum != ENOENT)
-        throw AppError(QStringLiteral("In %1 kann nicht geschrieben werden").arg(m_path));
+        throw AppError(QCoreApplication::translate("IniFile", "In %1 kann nicht geschrieben werden")
+                           .arg(m_path));
     return IniDocument(m_codec, bytes);
 }
 
@@ -282,7 +285,8 @@ void IniFile::write(const IniDocument &document)
 {
     int errnum = 0;
     if (!writeFileAtomically(m_path, document.bytes(), FileAccess::OwnerOnly, errnum))
-        throw AppError(QStringLiteral("In %1 kann nicht geschrieben werden").arg(m_path));
+        throw AppError(QCoreApplication::translate("IniFile", "In %1 kann nicht geschrieben werden")
+                           .arg(m_path));
 }
 
 QString IniFile::ReadString(const QString &section, const QString &key,

@@ -6,6 +6,7 @@
 #include "core/installplace.h"
 #include "store/scrambler.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -98,6 +99,12 @@ const Key keyTable[] = {
      Use::LoadAndSaveWhenChosen},
     {"Einstellungen", "OldIPv6", &RunState::oldIPv6, Form::Plain, Use::LoadAndSaveWhenChosen},
     {"Einstellungen", "Keyring", &Settings::keyring, Form::Plain, Use::LoadAndSaveWhenChosen},
+    {"Einstellungen",
+     "Sprache",
+     &Settings::language,
+     Form::Plain,
+     Use::LoadAndSaveWhenChosen,
+     {0, 2}},
     {"EMAIL", "active", &Settings::emailActive},
     {"EMAIL", "Name", &Settings::emailName, Form::Plain, Use::LoadOnly},
     {"EMAIL", "Adresse", &Settings::emailAdresse},
@@ -352,7 +359,8 @@ const Key *findSettable(const QString &name)
 
 QString refusedValue(const QString &text, const Key &key, const QString &allowed)
 {
-    return QStringLiteral("Der Wert „%1“ ist für %2 nicht erlaubt: erlaubt %3.")
+    return QCoreApplication::translate("Settings",
+                                       "Der Wert „%1“ ist für %2 nicht erlaubt: erlaubt %3.")
         .arg(text, spelling(key), allowed);
 }
 
@@ -365,16 +373,18 @@ QString validatedText(const Key &key, const QString &text)
                 std::remove_cvref_t<decltype(valueOf(std::declval<StoredSettings &>(), member))>;
             if constexpr (std::is_same_v<T, bool>) {
                 if (text != u"0" && text != u"1")
-                    throw AppError(refusedValue(text, key, QStringLiteral("sind 0 und 1")));
+                    throw AppError(refusedValue(
+                        text, key, QCoreApplication::translate("Settings", "sind 0 und 1")));
                 return text;
             } else if constexpr (std::is_same_v<T, qint32>) {
                 bool isNumber = false;
                 const qint32 value = text.toInt(&isNumber);
                 if (!isNumber || value < key.range.low || value > key.range.high)
-                    throw AppError(refusedValue(text, key,
-                                                QStringLiteral("ist eine ganze Zahl von %1 bis %2")
-                                                    .arg(key.range.low)
-                                                    .arg(key.range.high)));
+                    throw AppError(refusedValue(
+                        text, key,
+                        QCoreApplication::translate("Settings", "ist eine ganze Zahl von %1 bis %2")
+                            .arg(key.range.low)
+                            .arg(key.range.high)));
                 return QString::number(value);
             } else {
                 return IniFile::quotedWhereNeeded(
@@ -461,9 +471,20 @@ QString prepareDataPath(const QString &appPath, QString &problem)
     // On a fresh account even ~/.local/share may be missing.
     int err = 0;
     if (!makeFolder(dataPath, err))
-        problem = QStringLiteral("Der Datenordner \"%1\" kann nicht angelegt werden. %2")
+        problem = QCoreApplication::translate(
+                      "Settings", "Der Datenordner \"%1\" kann nicht angelegt werden. %2")
                       .arg(dataPath, systemErrorText(err));
     return dataPath;
+}
+
+LanguageChoice storedLanguageChoice(const QString &appPath)
+{
+    const QString base = dataHome();
+    const QString dataPath = base.isEmpty() ? appPath : base + QStringLiteral("/QuilmIP/");
+    const qint32 stored =
+        IniFile(settingsIniPath(dataPath))
+            .ReadInteger(QStringLiteral("Einstellungen"), QStringLiteral("Sprache"), 0);
+    return stored == 1 || stored == 2 ? LanguageChoice(stored) : LanguageChoice::Automatic;
 }
 
 QString linesAsStored(const QString &text)
@@ -586,7 +607,9 @@ void setSettingTexts(IniFile &ini, const QList<std::pair<QString, QString>> &nam
     for (const auto &[name, text] : namesAndTexts) {
         const Key *key = findSettable(name);
         if (!key)
-            throw AppError(QStringLiteral("Eine Einstellung „%1“ gibt es nicht.").arg(name));
+            throw AppError(
+                QCoreApplication::translate("Settings", "Eine Einstellung „%1“ gibt es nicht.")
+                    .arg(name));
         file.WriteString(QString::fromLatin1(key->section), QString::fromLatin1(key->name),
                          validatedText(*key, text));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/uilanguage.h"
 #include "store/inifile.h"
 #include "store/webcallsettings.h"
 
@@ -26,6 +27,10 @@ QString userFilesPath(const QString &appPath, const QString &dataPath);
 // The path of SettingsIni: dataPath + "QuilmIP.INI".
 QString settingsIniPath(const QString &dataPath);
 
+// Einstellungen/Sprache of the data folder's settings file (Automatic when missing or out of
+// range), read before anything is shown and without creating the folder.
+LanguageChoice storedLanguageChoice(const QString &appPath);
+
 // A choice whose stored value is none that this version knows (a connection's security): the
 // channel refuses to run, the page shows nothing chosen, and a save keeps the stored value.
 inline constexpr qint32 UnknownChoice = -1;
@@ -47,6 +52,9 @@ struct Settings
     // Einstellungen/Keyring: chkKeyring, the passwords live in the desktop's keyring and the
     // file's password keys stay empty (store/keyring.h moves them).
     bool keyring = false;
+    // Einstellungen/Sprache: cbSprache, LanguageChoice 0..2 (core/uilanguage.h); read once at the
+    // start, so a change takes effect at the next.
+    qint32 language = 0;
 
     bool emailActive = false; // EMAIL/active: CheckBox3
     QString emailName;        // EMAIL/Name: edtemailName; loaded, never saved

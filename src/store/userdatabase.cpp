@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "core/fileio.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -37,17 +38,18 @@ QString reasonText(const QSqlError &error)
     switch (sqliteCode(error)) {
     case sqliteBusy:
     case sqliteLocked:
-        return QStringLiteral("Die Datei ist von einem anderen Programm gesperrt.");
+        return QCoreApplication::translate("UserDatabase",
+                                           "Die Datei ist von einem anderen Programm gesperrt.");
     case sqliteReadOnly:
-        return QStringLiteral("Die Datei ist schreibgeschützt.");
+        return QCoreApplication::translate("UserDatabase", "Die Datei ist schreibgeschützt.");
     case sqliteIoError:
-        return QStringLiteral("Ein-/Ausgabefehler.");
+        return QCoreApplication::translate("UserDatabase", "Ein-/Ausgabefehler.");
     case sqliteFull:
-        return QStringLiteral("Der Datenträger ist voll.");
+        return QCoreApplication::translate("UserDatabase", "Der Datenträger ist voll.");
     case sqliteCantOpen:
-        return QStringLiteral("Die Datei kann nicht geöffnet werden.");
+        return QCoreApplication::translate("UserDatabase", "Die Datei kann nicht geöffnet werden.");
     default:
-        return QStringLiteral("SQLite-Fehler %1: %2")
+        return QCoreApplication::translate("UserDatabase", "SQLite-Fehler %1: %2")
             .arg(error.nativeErrorCode(), error.databaseText());
     }
 }
@@ -106,8 +108,9 @@ void UserDatabase::bootstrap()
     if (fd >= 0)
         ::close(fd);
     else if (err == foreignSymlink)
-        throw AppError(QStringLiteral("Datei \"%1\" wird nicht geöffnet. %2")
-                           .arg(m_filePath, systemErrorText(err)));
+        throw AppError(
+            QCoreApplication::translate("UserDatabase", "Datei \"%1\" wird nicht geöffnet. %2")
+                .arg(m_filePath, systemErrorText(err)));
     m_db.setDatabaseName(connectUri(m_filePath));
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
     if (!m_db.open())
@@ -120,14 +123,18 @@ void UserDatabase::bootstrap()
         if (code == sqliteNotADatabase || code == sqliteCorrupt) {
             disconnect();
             throw NotADatabaseError(
-                QStringLiteral("Die Datei %1 ist keine QuilmIP-Datenbank und bleibt unverändert. "
-                               "Absendername und Kundenlogin bleiben leer.")
+                QCoreApplication::translate(
+                    "UserDatabase",
+                    "Die Datei %1 ist keine QuilmIP-Datenbank und bleibt unverändert. "
+                    "Absendername und Kundenlogin bleiben leer.")
                     .arg(m_filePath));
         }
         tabellenerstellen();
         if (!openTable(error))
-            throw AppError(QStringLiteral("Die Tabelle SYSDAT in %1 kann nicht geöffnet werden. %2")
-                               .arg(m_filePath, reasonText(error)));
+            throw AppError(
+                QCoreApplication::translate(
+                    "UserDatabase", "Die Tabelle SYSDAT in %1 kann nicht geöffnet werden. %2")
+                    .arg(m_filePath, reasonText(error)));
     }
     if (fieldText(QStringLiteral("ID")).isEmpty())
         appendRecord();
@@ -168,7 +175,8 @@ void UserDatabase::appendRecord()
     query.addBindValue(guid);
     if (!query.exec())
         throw AppError(
-            QStringLiteral("Der Benutzerdatensatz in %1 kann nicht gespeichert werden. %2")
+            QCoreApplication::translate(
+                "UserDatabase", "Der Benutzerdatensatz in %1 kann nicht gespeichert werden. %2")
                 .arg(m_filePath, reasonText(query.lastError())));
     // The appended record becomes the current one.
     m_record.clearValues();

@@ -1,5 +1,6 @@
 #include "ui/artwork.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -131,6 +132,6 @@ QPixmap quilmipLogo()
     font.setPixelSize(22);
     painter.setFont(font);
     painter.drawText(QRectF(0, 410, 479, 40), Qt::AlignCenter,
-                     QStringLiteral("Ihre Internet-IP-Adresse im Blick"));
+                     QCoreApplication::translate("Artwork", "Ihre Internet-IP-Adresse im Blick"));
     return pixmap;
 }

@@ -4,6 +4,7 @@
 #include "core/fileio.h"
 #include "ui/desktopentry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -147,8 +148,9 @@ void setAutostart(const QString &entryPath, bool enabled, const QString &program
 {
     if (!enabled) {
         if (QFileInfo::exists(entryPath) && !QFile::remove(entryPath))
-            throw AppError(QStringLiteral("Der Autostart-Eintrag \"%1\" kann nicht entfernt "
-                                          "werden.")
+            throw AppError(QCoreApplication::translate(
+                               "Autostart", "Der Autostart-Eintrag \"%1\" kann nicht entfernt "
+                                            "werden.")
                                .arg(entryPath));
         return;
     }
@@ -156,8 +158,9 @@ void setAutostart(const QString &entryPath, bool enabled, const QString &program
     if (!QDir().mkpath(QFileInfo(entryPath).path()) ||
         !writeFileAtomically(entryPath, autostartEntry(program), FileAccess::Default, err,
                              LinkUse::Replace))
-        throw AppError(QStringLiteral("Der Autostart-Eintrag \"%1\" kann nicht geschrieben "
-                                      "werden. %2")
+        throw AppError(QCoreApplication::translate(
+                           "Autostart", "Der Autostart-Eintrag \"%1\" kann nicht geschrieben "
+                                        "werden. %2")
                            .arg(entryPath, systemErrorText(err)));
 }
 

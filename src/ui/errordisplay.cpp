@@ -14,9 +14,10 @@ bool hasInteractiveDisplay()
 }
 
 namespace {
-void writeAsOneLine(const char *kind, const QString &message)
+void writeAsOneLine(const QString &kind, const QString &message)
 {
-    std::fprintf(stderr, "QuilmIP: %s%s\n", kind, asOneLine(message).toLocal8Bit().constData());
+    std::fprintf(stderr, "QuilmIP: %s%s\n", kind.toLocal8Bit().constData(),
+                 asOneLine(message).toLocal8Bit().constData());
     std::fflush(stderr);
 }
 } // namespace
@@ -24,7 +25,7 @@ void writeAsOneLine(const char *kind, const QString &message)
 void showStandardError(QWidget *parent, const QString &message)
 {
     if (!hasInteractiveDisplay())
-        writeAsOneLine("Fehler: ", message);
+        writeAsOneLine(QCoreApplication::translate("ErrorDisplay", "Fehler: "), message);
     else
         QMessageBox::critical(parent, QCoreApplication::applicationName(), message);
 }
@@ -32,7 +33,7 @@ void showStandardError(QWidget *parent, const QString &message)
 void showInformation(QWidget *parent, const QString &message)
 {
     if (!hasInteractiveDisplay())
-        writeAsOneLine("", message);
+        writeAsOneLine(QString(), message);
     else
         QMessageBox::information(parent, QCoreApplication::applicationName(), message);
 }

@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -24,16 +25,20 @@
 namespace {
 
 constexpr qint64 spanSeconds[] = {86400, 7 * 86400, 31 * 86400, 366 * 86400};
-const char *const spanNames[] = {"Tag", "Woche", "Monat", "Jahr", "Alles"};
+// The object names stay German; the captions are translated.
+const char *const spanNames[] = {
+    QT_TRANSLATE_NOOP("HistoryPage", "Tag"), QT_TRANSLATE_NOOP("HistoryPage", "Woche"),
+    QT_TRANSLATE_NOOP("HistoryPage", "Monat"), QT_TRANSLATE_NOOP("HistoryPage", "Jahr"),
+    QT_TRANSLATE_NOOP("HistoryPage", "Alles")};
 
 bool writeExport(QWidget *parent, const QString &path, const QByteArray &bytes)
 {
     int err = 0;
     if (writeFileAtomically(path, bytes, FileAccess::Default, err))
         return true;
-    showStandardError(
-        parent,
-        QString("Datei \"%1\" kann nicht erstellt werden. %2").arg(path, systemErrorText(err)));
+    showStandardError(parent, QCoreApplication::translate(
+                                  "HistoryPage", "Datei \"%1\" kann nicht erstellt werden. %2")
+                                  .arg(path, systemErrorText(err)));
     return false;
 }
 
@@ -42,13 +47,15 @@ bool writeExport(QWidget *parent, const QString &path, const QByteArray &bytes)
 HistoryPage::HistoryPage(QWidget *parent)
     : QWidget(parent), m_timeline(new HistoryTimeline(this)), m_spans(new QButtonGroup(this)),
       m_summary(new QLabel(this)), m_progress(new QProgressBar(this)),
-      m_cancel(new QPushButton(QStringLiteral("Abbrechen"), this)),
-      m_png(new QPushButton(QStringLiteral("Als PNG speichern …"), this)),
-      m_csv(new QPushButton(QStringLiteral("Als CSV speichern …"), this))
+      m_cancel(new QPushButton(QCoreApplication::translate("HistoryPage", "Abbrechen"), this)),
+      m_png(
+          new QPushButton(QCoreApplication::translate("HistoryPage", "Als PNG speichern …"), this)),
+      m_csv(
+          new QPushButton(QCoreApplication::translate("HistoryPage", "Als CSV speichern …"), this))
 {
     auto *bar = new QHBoxLayout;
     for (int i = 0; i < int(std::size(spanNames)); ++i) {
-        auto *button = new QPushButton(QString::fromUtf8(spanNames[i]), this);
+        auto *button = new QPushButton(tr(spanNames[i]), this);
         button->setObjectName(QStringLiteral("historySpan%1").arg(spanNames[i]));
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
@@ -63,7 +70,8 @@ HistoryPage::HistoryPage(QWidget *parent)
     reading->addWidget(m_progress, 1);
     reading->addWidget(m_cancel);
     m_progress->setRange(0, 1000);
-    m_progress->setFormat(QStringLiteral("Logbuch wird gelesen … %p %"));
+    m_progress->setFormat(
+        QCoreApplication::translate("HistoryPage", "Logbuch wird gelesen … %p %"));
     m_progress->hide();
     m_cancel->hide();
 
@@ -94,14 +102,17 @@ HistoryPage::HistoryPage(QWidget *parent)
     connect(m_cancel, &QPushButton::clicked, this, &HistoryPage::cancelReading);
     connect(&m_reading, &QFutureWatcher<Outcome>::finished, this, &HistoryPage::readingDone);
     connect(m_png, &QPushButton::clicked, this, [this] {
-        askAndExport(QStringLiteral("Verlauf als Bild speichern"),
-                     QStringLiteral("QuilmIP-Verlauf.png"), QStringLiteral("PNG-Bild (*.png)"),
+        askAndExport(QCoreApplication::translate("HistoryPage", "Verlauf als Bild speichern"),
+                     QCoreApplication::translate("HistoryPage", "QuilmIP-Verlauf.png"),
+                     QCoreApplication::translate("HistoryPage", "PNG-Bild (*.png)"),
                      &HistoryPage::exportPng);
     });
     connect(m_csv, &QPushButton::clicked, this, [this] {
-        askAndExport(QStringLiteral("Adresszeiträume als CSV speichern"),
-                     QStringLiteral("QuilmIP-Verlauf.csv"), QStringLiteral("CSV-Datei (*.csv)"),
-                     &HistoryPage::exportCsv);
+        askAndExport(
+            QCoreApplication::translate("HistoryPage", "Adresszeiträume als CSV speichern"),
+            QCoreApplication::translate("HistoryPage", "QuilmIP-Verlauf.csv"),
+            QCoreApplication::translate("HistoryPage", "CSV-Datei (*.csv)"),
+            &HistoryPage::exportCsv);
     });
     updateSummary();
 }
@@ -173,13 +184,15 @@ void HistoryPage::refresh()
         } catch (const AppError &error) {
             return {std::nullopt, error.message()};
         } catch (const std::bad_alloc &) {
-            return {std::nullopt, QStringLiteral("Der Arbeitsspeicher reicht nicht aus, um den "
-                                                 "Verlauf aus dem Logbuch zu lesen.")};
+            return {std::nullopt, QCoreApplication::translate(
+                                      "HistoryPage", "Der Arbeitsspeicher reicht nicht aus, um den "
+                                                     "Verlauf aus dem Logbuch zu lesen.")};
         } catch (...) {
             // Whatever it was, the program goes on: its unsaved lines are still to be saved.
-            return {std::nullopt,
-                    QStringLiteral("Der Verlauf kann wegen eines unerwarteten Fehlers nicht aus "
-                                   "dem Logbuch gelesen werden.")};
+            return {std::nullopt, QCoreApplication::translate(
+                                      "HistoryPage",
+                                      "Der Verlauf kann wegen eines unerwarteten Fehlers nicht aus "
+                                      "dem Logbuch gelesen werden.")};
         }
     }));
 }
@@ -221,22 +234,26 @@ QString HistoryPage::summaryText() const
 {
     const History &history = m_timeline->history();
     if (history.isEmpty())
-        return QStringLiteral("Das Logbuch enthält noch keine Zeile mit Zeitstempel.");
+        return QCoreApplication::translate("HistoryPage",
+                                           "Das Logbuch enthält noch keine Zeile mit Zeitstempel.");
     const HistorySummary s = summarize(history, m_timeline->rangeFrom(), m_timeline->rangeTo());
     QStringList parts;
-    parts << QString("Adresswechsel: %1").arg(s.changes);
+    parts << QCoreApplication::translate("HistoryPage", "Adresswechsel: %1").arg(s.changes);
     if (!s.longest.address.isEmpty()) {
-        parts << QString("längste Adresse: %1 (%2)")
+        parts << QCoreApplication::translate("HistoryPage", "längste Adresse: %1 (%2)")
                      .arg(s.longest.address, durationText(s.longest.seconds()));
-        parts << QString("kürzeste: %1 (%2)")
+        parts << QCoreApplication::translate("HistoryPage", "kürzeste: %1 (%2)")
                      .arg(s.shortest.address, durationText(s.shortest.seconds()));
     }
-    parts << QString("ohne Adresse: %1").arg(durationText(s.secondsWithoutAddress));
-    parts << QString("Benachrichtigungen: %1 erledigt, %2 fehlgeschlagen")
+    parts << QCoreApplication::translate("HistoryPage", "ohne Adresse: %1")
+                 .arg(durationText(s.secondsWithoutAddress));
+    parts << QCoreApplication::translate("HistoryPage",
+                                         "Benachrichtigungen: %1 erledigt, %2 fehlgeschlagen")
                  .arg(s.notificationsDone)
                  .arg(s.notificationsFailed);
     if (history.skippedLines > 0)
-        parts << QString("%1 Zeilen ohne lesbaren Zeitstempel übersprungen")
+        parts << QCoreApplication::translate("HistoryPage",
+                                             "%1 Zeilen ohne lesbaren Zeitstempel übersprungen")
                      .arg(history.skippedLines);
     return parts.join(QStringLiteral(" · "));
 }

@@ -1,5 +1,6 @@
 #include "ui/historytimeline.h"
 
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,10 +45,14 @@ QString tickLabel(qint64 seconds, qint64 step)
 {
     const QDateTime at = LogStampReader::toDateTime(seconds);
     if (step < 86400)
-        return at.toString(step < 3600 ? u"HH:mm" : u"dd.MM. HH:mm");
+        return at.toString(step < 3600
+                               ? QStringLiteral("HH:mm")
+                               : QCoreApplication::translate("HistoryTimeline", "dd.MM. HH:mm"));
     if (step < 30 * 86400)
-        return at.toString(u"dd.MM.");
-    return at.toString(step < 365 * 86400 ? u"MM.yyyy" : u"yyyy");
+        return at.toString(QCoreApplication::translate("HistoryTimeline", "dd.MM."));
+    return at.toString(step < 365 * 86400
+                           ? QCoreApplication::translate("HistoryTimeline", "MM.yyyy")
+                           : QStringLiteral("yyyy"));
 }
 
 // A tooltip shows text that begins like a tag as markup. An address from a web page or a
@@ -64,17 +69,20 @@ QString durationText(qint64 seconds)
     const qint64 days = seconds / 86400, hours = seconds % 86400 / 3600,
                  minutes = seconds % 3600 / 60, rest = seconds % 60;
     if (days > 0)
-        return QString("%1 T %2 h").arg(days).arg(hours);
+        return QCoreApplication::translate("HistoryTimeline", "%1 T %2 h").arg(days).arg(hours);
     if (hours > 0)
-        return QString("%1 h %2 min").arg(hours).arg(minutes);
+        return QCoreApplication::translate("HistoryTimeline", "%1 h %2 min")
+            .arg(hours)
+            .arg(minutes);
     if (minutes > 0)
-        return QString("%1 min %2 s").arg(minutes).arg(rest);
-    return QString("%1 s").arg(rest);
+        return QCoreApplication::translate("HistoryTimeline", "%1 min %2 s").arg(minutes).arg(rest);
+    return QCoreApplication::translate("HistoryTimeline", "%1 s").arg(rest);
 }
 
 QString stampText(qint64 seconds)
 {
-    return LogStampReader::toDateTime(seconds).toString(u"dd.MM.yyyy HH:mm:ss");
+    return LogStampReader::toDateTime(seconds).toString(
+        QCoreApplication::translate("HistoryTimeline", "dd.MM.yyyy HH:mm:ss"));
 }
 
 HistoryTimeline::HistoryTimeline(QWidget *parent) : QWidget(parent)
@@ -307,16 +315,18 @@ QString HistoryTimeline::toolTipAt(QPoint pos) const
                                ((period.from <= at && at <= period.to) ||
                                 (xOf(period.from) <= pos.x() && pos.x() <= xOf(period.to) + 1));
             if (under)
-                return QString("%1\n%2 – %3\n%4")
+                return QCoreApplication::translate("HistoryTimeline", "%1\n%2 – %3\n%4")
                     .arg(period.address, stampText(period.from), stampText(period.to),
                          durationText(period.seconds()));
         }
         for (const HistoryGap &gap : m_history.gaps) {
             if (gap.from <= at && at <= gap.to &&
                 (lane == HistoryLane::IPv4 || gap.kind == GapKind::NotRunning))
-                return QString("%1\n%2 – %3\n%4")
-                    .arg(gap.kind == GapKind::NoAddress ? QStringLiteral("ohne Adresse")
-                                                        : QStringLiteral("Programm nicht aktiv"),
+                return QCoreApplication::translate("HistoryTimeline", "%1\n%2 – %3\n%4")
+                    .arg(gap.kind == GapKind::NoAddress
+                             ? QCoreApplication::translate("HistoryTimeline", "ohne Adresse")
+                             : QCoreApplication::translate("HistoryTimeline",
+                                                           "Programm nicht aktiv"),
                          stampText(gap.from), stampText(gap.to), durationText(gap.to - gap.from));
         }
     }

@@ -22,7 +22,8 @@
 
 namespace {
 // The maker's notice in the caption, between the product version and the version date.
-constexpr const char *makersNotice = " \u2013 \u00a9 QUILM Software \u2013 Version vom ";
+constexpr const char *makersNotice =
+    QT_TRANSLATE_NOOP("MainWindow", " \u2013 \u00a9 QUILM Software \u2013 Version vom ");
 
 std::unique_ptr<Ui::MainWindow> setUpForm(QMainWindow *form)
 {
@@ -116,35 +117,31 @@ void MainWindow::createActions()
         void (MainWindow::*handler)();
     };
     const ActionEntry entries[] = {
-        {ActAktualisieren, "ActAktualisieren", QStringLiteral("jetzt aktualisieren"),
-         QStringLiteral("IP-Adresse erneut prüfen"), ui->AdvMetroTile5,
-         &MainWindow::ActAktualisierenExecute},
-        {ActBenachrichtigen, "ActBenachrichtigen", QStringLiteral("jetzt benachrichtigen"),
-         QStringLiteral("Benachrichtigung gemäß Einstellungen vornehmen"), ui->AdvMetroTile6,
+        {ActAktualisieren, "ActAktualisieren", tr("jetzt aktualisieren"),
+         tr("IP-Adresse erneut prüfen"), ui->AdvMetroTile5, &MainWindow::ActAktualisierenExecute},
+        {ActBenachrichtigen, "ActBenachrichtigen", tr("jetzt benachrichtigen"),
+         tr("Benachrichtigung gemäß Einstellungen vornehmen"), ui->AdvMetroTile6,
          &MainWindow::ActBenachrichtigenExecute},
-        {ActEinstellungen, "ActEinstellungen", QStringLiteral("Einstellungen"),
-         QStringLiteral("Voreinstellungen für die Programmnutzung"), ui->AdvMetroTile7,
+        {ActEinstellungen, "ActEinstellungen", tr("Einstellungen"),
+         tr("Voreinstellungen für die Programmnutzung"), ui->AdvMetroTile7,
          &MainWindow::ActEinstellungenExecute},
-        {ActProtokoll, "ActProtokoll", QStringLiteral("Protokoll ansehen"),
-         QStringLiteral("Liste der Aktivitäten von QuilmIP"), ui->AdvMetroTile8,
+        {ActProtokoll, "ActProtokoll", tr("Protokoll ansehen"),
+         tr("Liste der Aktivitäten von QuilmIP"), ui->AdvMetroTile8,
          &MainWindow::ActProtokollExecute},
-        {actHilfe, "actHilfe", QStringLiteral("Hilfe"),
-         QStringLiteral("Programmbeschreibung online anzeigen"), ui->AdvMetroTile4,
-         &MainWindow::actHilfeExecute},
-        {actFAQ, "actFAQ", QStringLiteral("Quilm Forum (FAQ)"),
-         QStringLiteral("zur online Quilm Kundenplattform / FAQ"), ui->AdvMetroTile9,
-         &MainWindow::actFAQExecute},
-        {actKundenlogin, "actKundenlogin", QStringLiteral("Kundenportal"),
-         QStringLiteral("Ihre Kundendaten im Quilm Kundenportal ansehen"), ui->AdvMetroTile10,
+        {actHilfe, "actHilfe", tr("Hilfe"), tr("Programmbeschreibung online anzeigen"),
+         ui->AdvMetroTile4, &MainWindow::actHilfeExecute},
+        {actFAQ, "actFAQ", tr("Quilm Forum (FAQ)"), tr("zur online Quilm Kundenplattform / FAQ"),
+         ui->AdvMetroTile9, &MainWindow::actFAQExecute},
+        {actKundenlogin, "actKundenlogin", tr("Kundenportal"),
+         tr("Ihre Kundendaten im Quilm Kundenportal ansehen"), ui->AdvMetroTile10,
          &MainWindow::actKundenloginExecute},
-        {ActProgramminfo, "ActProgramminfo", QStringLiteral("Programminfo"),
-         QStringLiteral("Infos zu Programmversion & Hersteller"), ui->AdvMetroTile11,
+        {ActProgramminfo, "ActProgramminfo", tr("Programminfo"),
+         tr("Infos zu Programmversion & Hersteller"), ui->AdvMetroTile11,
          &MainWindow::ActProgramminfoExecute},
-        {actAusblenden, "actAusblenden", QStringLiteral("Ausblenden"),
-         QStringLiteral("Programm ausblenden (auf Task)"), ui->AdvMetroTile3,
-         &MainWindow::actAusblendenExecute},
-        {actBeenden, "actBeenden", QStringLiteral("Beenden"), QStringLiteral("Programm schließen"),
-         ui->AdvMetroTile1, &MainWindow::actBeendenExecute},
+        {actAusblenden, "actAusblenden", tr("Ausblenden"), tr("Programm ausblenden (auf Task)"),
+         ui->AdvMetroTile3, &MainWindow::actAusblendenExecute},
+        {actBeenden, "actBeenden", tr("Beenden"), tr("Programm schließen"), ui->AdvMetroTile1,
+         &MainWindow::actBeendenExecute},
     };
     for (const ActionEntry &entry : entries) {
         entry.action = new QAction(entry.caption, this);
@@ -301,9 +298,9 @@ void MainWindow::showSettings(const StoredSettings &stored)
 void MainWindow::showDeferredStart()
 {
     setWindowTitle(QLatin1String(BuildConfig::productName) + QLatin1Char(' ') +
-                   QLatin1String(BuildConfig::productVersion) + QString::fromUtf8(makersNotice) +
+                   QLatin1String(BuildConfig::productVersion) + tr(makersNotice) +
                    ui->DateLabel1->text());
-    ui->lblprogrammversion->setText(QStringLiteral("Programmversion noch nicht geprüft"));
+    ui->lblprogrammversion->setText(tr("Programmversion noch nicht geprüft"));
     if (m_session.isConnected())
         checkForUpdate();
     m_settingsPage->setAddressFile(m_session.notificationRun().addressFilePath());

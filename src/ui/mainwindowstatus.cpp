@@ -22,15 +22,15 @@ void MainWindow::showAddress(const AddressState &address)
 
 void MainWindow::showConnection(bool connected)
 {
-    ui->lblinternetverbindung->setText(connected ? QStringLiteral("Internetverbindung vorhanden")
-                                                 : QStringLiteral("keine Internetverbindung"));
+    ui->lblinternetverbindung->setText(connected ? tr("Internetverbindung vorhanden")
+                                                 : tr("keine Internetverbindung"));
 }
 
 // A check looked the address up: the tray names it, and without one the user sees why, e.g. on
 // a machine without Internet.
 void MainWindow::showAddressFound(const AddressState &address)
 {
-    QString trayTip = QStringLiteral("QuilmIP --- Ihre IP: ") + address.current;
+    QString trayTip = tr("QuilmIP --- Ihre IP: ") + address.current;
     if (address.ipv6)
         trayTip += QStringLiteral("\nIPv6: ") + address.currentIpv6;
     m_trayTip = trayTip.left(trayTipMaxLength);
@@ -38,13 +38,13 @@ void MainWindow::showAddressFound(const AddressState &address)
         m_tray->setTip(m_trayTip);
 
     if (!address.source.isEmpty()) {
-        ui->lblIPAdresse->setToolTip(QStringLiteral("IP-Adresse ermittelt über ") +
+        ui->lblIPAdresse->setToolTip(tr("IP-Adresse ermittelt über ") +
                                      pageForDisplay(address.source));
         return;
     }
-    QString tip = QStringLiteral("Kein Dienst hat eine IP-Adresse geliefert");
+    QString tip = tr("Kein Dienst hat eine IP-Adresse geliefert");
     if (!address.failure.isEmpty())
-        tip += QStringLiteral("\nZuletzt: ") + address.failure;
+        tip += tr("\nZuletzt: ") + address.failure;
     ui->lblIPAdresse->setToolTip(tip);
 }
 
@@ -53,8 +53,8 @@ void MainWindow::showAddressNotice(const QString &address, const QString &previo
 {
     const QString name =
         family == AddressFamily::IPv6 ? QStringLiteral("IPv6") : QStringLiteral("IP");
-    const QString title = QStringLiteral("Neue %1-Adresse: ").arg(name) + address;
-    const QString text = QStringLiteral("vorherige bekannte %1: ").arg(name) + previous;
+    const QString title = tr("Neue %1-Adresse: ").arg(name) + address;
+    const QString text = tr("vorherige bekannte %1: ").arg(name) + previous;
     // Without a tray icon the desktop's notification service shows it, where one runs.
     if (m_tray)
         m_tray->showNotice(title, text);
@@ -66,13 +66,13 @@ void MainWindow::showAddressNotice(const QString &address, const QString &previo
 void MainWindow::setNotificationRunning(bool running)
 {
     ActBenachrichtigen->setEnabled(!running);
-    ui->AdvMetroTile6->setText(running ? QStringLiteral("Benachrichtigung läuft …")
-                                       : QStringLiteral("jetzt benachrichtigen"));
+    ui->AdvMetroTile6->setText(running ? tr("Benachrichtigung läuft …")
+                                       : tr("jetzt benachrichtigen"));
 }
 
 void MainWindow::setCheckRunning(bool running)
 {
     ActAktualisieren->setEnabled(!running);
-    ui->AdvMetroTile5->setText(running ? QStringLiteral("IP-Adresse wird geprüft …")
-                                       : QStringLiteral("jetzt aktualisieren"));
+    ui->AdvMetroTile5->setText(running ? tr("IP-Adresse wird geprüft …")
+                                       : tr("jetzt aktualisieren"));
 }

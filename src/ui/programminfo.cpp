@@ -18,7 +18,8 @@ namespace {
 QString contactHtml()
 {
     const QString site = webSiteAddress();
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "Programminfo",
                "<div style=\"font-family: Tahoma; font-size: 13px;\">"
                "<p><b style=\"color: #00008b;\">QUILM Software</b><br>"
                "Musterstraße 1<br>12345 Musterstadt</p>"

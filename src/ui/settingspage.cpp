@@ -89,7 +89,7 @@ void SettingsPage::announceEdits()
          {static_cast<QSpinBox *>(ui->AdvSpinEdit1), ui->edtEmailPort, ui->edtftpport})
         connect(number, &QSpinBox::textChanged, this, changed);
     for (QComboBox *choice : {ui->cbEmailSecurity, ui->cbftpsecurity, ui->cbWebVorlage,
-                              ui->cbWebInhaltstyp, ui->cbWebMethode})
+                              ui->cbWebInhaltstyp, ui->cbWebMethode, ui->cbSprache})
         connect(choice, &QComboBox::currentIndexChanged, this, changed);
     for (QLineEdit *line :
          {ui->edtemailName, ui->edtEmailAdresse, ui->edtEmailServer, ui->edtEmailUser,
@@ -134,6 +134,7 @@ void SettingsPage::load(const Settings &settings)
     ui->edtProxyUser->setText(settings.proxyUser);
     ui->edtProxyPassword->setText(settings.proxyPassword);
     listWebCalls(webCalls(settings), 0);
+    ui->cbSprache->setCurrentIndex(settings.language);
     ui->chkKeyring->setChecked(settings.keyring);
     ui->chkKeyring->setEnabled(true);
     // An empty field there means the keyring's password, not none.
@@ -179,6 +180,7 @@ Settings SettingsPage::settings() const
     settings.proxyPassword = ui->edtProxyPassword->text();
     setWebCalls(settings, webCallList());
     settings.keyring = ui->chkKeyring->isChecked();
+    settings.language = ui->cbSprache->currentIndex();
     return settings;
 }
 

@@ -18,9 +18,9 @@ TrayIcon::TrayIcon(QMainWindow &window, bool hostShowsMenu)
         QString caption;
         void (TrayIcon::*signal)();
     } items[] = {
-        {"ein1", QStringLiteral("einblenden"), &TrayIcon::showRequested},
-        {"ausblenden1", QStringLiteral("ausblenden"), &TrayIcon::hideRequested},
-        {"Beenden1", QStringLiteral("Beenden"), &TrayIcon::closeRequested},
+        {"ein1", tr("einblenden"), &TrayIcon::showRequested},
+        {"ausblenden1", tr("ausblenden"), &TrayIcon::hideRequested},
+        {"Beenden1", tr("Beenden"), &TrayIcon::closeRequested},
     };
     for (const auto &item : items) {
         QAction *action = m_menu->addAction(item.caption);

@@ -1,9 +1,11 @@
 #include "ui/updatewizard.h"
 
+#include "core/uilanguage.h"
 #include "update/updatechecker.h"
 #include "update/updateinstall.h"
 #include "update/updateinstaller.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -15,27 +17,87 @@
 
 namespace {
 // The texts of the German text set.
-const QString welcomeText = QStringLiteral("Versionsprüfung starten");
-const QString newVersionFoundText = QStringLiteral("Neue Version gefunden");
-const QString newVersionText = QStringLiteral("Neue Version");
-const QString noNewVersionText = QStringLiteral("Keine neue Version vorhanden.");
-const QString newVersionAvailText = QStringLiteral("Neue Version vorhanden.");
-const QString currentVersionText = QStringLiteral("Aktuelle Version");
-const QString noFilesFoundText = QStringLiteral("Keine Dateien auf dem Server vorhanden");
-const QString noUpdateOnServerText = QStringLiteral("kein update vorhanden auf Server ...");
-const QString cannotConnectText =
-    QStringLiteral("Konnte kein Anschluß am Update Server machen oder");
-const QString whatsNewText = QStringLiteral("Neues im Update");
-const QString licenseText = QStringLiteral("Lizenzvereinbarung");
-const QString acceptLicenseText = QStringLiteral("Ich nehme an");
-const QString notAcceptLicenseText = QStringLiteral("Ich nehme nicht an");
-const QString componentsAvailText = QStringLiteral("Bestandteile des Updates");
-const QString downloadingFilesText = QStringLiteral("Lade neue Programmversion herunter");
-const QString currentProgressText = QStringLiteral("Download Datei");
-const QString totalProgressText = QStringLiteral("Update-Fortschritt");
-const QString updateCompleteText = QStringLiteral("Update komplett ...");
-const QString restartInfoText = QStringLiteral("Neustart der Anwendung erforderlich");
-const QString failedDownloadText = QStringLiteral("Failed to download updates");
+QString welcomeText()
+{
+    return QCoreApplication::translate("UpdateWizard", "Versionsprüfung starten");
+}
+QString newVersionFoundText()
+{
+    return QCoreApplication::translate("UpdateWizard", "Neue Version gefunden");
+}
+QString newVersionText()
+{
+    return QCoreApplication::translate("UpdateWizard", "Neue Version");
+}
+QString noNewVersionText()
+{
+    return QCoreApplication::translate("UpdateWizard", "Keine neue Version vorhanden.");
+}
+QString newVersionAvailText()
+{
+    return QCoreApplication::translate("UpdateWizard", "Neue Version vorhanden.");
+}
+QString currentVersionText()
+{
+    return QCoreApplication::translate("UpdateWizard", "Aktuelle Version");
+}
+QString noFilesFoundText()
+{
+    return QCoreApplication::translate("UpdateWizard", "Keine Dateien auf dem Server vorhanden");
+}
+QString noUpdateOnServerText()
+{
+    return QCoreApplication::translate("UpdateWizard", "kein update vorhanden auf Server ...");
+}
+QString cannotConnectText()
+{
+    return QCoreApplication::translate("UpdateWizard",
+                                       "Konnte kein Anschluß am Update Server machen oder");
+}
+QString whatsNewText()
+{
+    return QCoreApplication::translate("UpdateWizard", "Neues im Update");
+}
+QString licenseText()
+{
+    return QCoreApplication::translate("UpdateWizard", "Lizenzvereinbarung");
+}
+QString acceptLicenseText()
+{
+    return QCoreApplication::translate("UpdateWizard", "Ich nehme an");
+}
+QString notAcceptLicenseText()
+{
+    return QCoreApplication::translate("UpdateWizard", "Ich nehme nicht an");
+}
+QString componentsAvailText()
+{
+    return QCoreApplication::translate("UpdateWizard", "Bestandteile des Updates");
+}
+QString downloadingFilesText()
+{
+    return QCoreApplication::translate("UpdateWizard", "Lade neue Programmversion herunter");
+}
+QString currentProgressText()
+{
+    return QCoreApplication::translate("UpdateWizard", "Download Datei");
+}
+QString totalProgressText()
+{
+    return QCoreApplication::translate("UpdateWizard", "Update-Fortschritt");
+}
+QString updateCompleteText()
+{
+    return QCoreApplication::translate("UpdateWizard", "Update komplett ...");
+}
+QString restartInfoText()
+{
+    return QCoreApplication::translate("UpdateWizard", "Neustart der Anwendung erforderlich");
+}
+QString failedDownloadText()
+{
+    return QCoreApplication::translate("UpdateWizard", "Failed to download updates");
+}
 
 // The download fills the total progress up to here; checking and installing do the rest.
 constexpr int downloadShare = 90;
@@ -109,8 +171,10 @@ QLabel *wrappingLabel(const QString &text = {})
 
 QString megabytes(qint64 bytes)
 {
-    return QLocale(QLocale::German).toString(double(bytes) / (1024 * 1024), 'f', 1) +
-           QStringLiteral(" MB");
+    // The German window has always shown a decimal comma here; another takes the locale's.
+    const QLocale locale =
+        activeUiLanguage() == UiLanguage::German ? QLocale(QLocale::German) : QLocale();
+    return locale.toString(double(bytes) / (1024 * 1024), 'f', 1) + QStringLiteral(" MB");
 }
 } // namespace
 
@@ -146,12 +210,12 @@ UpdateWizard::UpdateWizard(UpdateSource source, ProxySettings proxy, QString pro
 
     // Where nothing can go on, "Verlassen" is the way out, and there is nothing to cancel.
     setOption(QWizard::NoCancelButtonOnLastPage);
-    setButtonText(QWizard::NextButton, QStringLiteral("Folgende"));
-    setButtonText(QWizard::CancelButton, QStringLiteral("Löschen"));
-    setButtonText(QWizard::FinishButton, QStringLiteral("Verlassen"));
-    setButtonText(QWizard::CustomButton1, QStringLiteral("Neustart"));
-    setButtonText(QWizard::CustomButton2, QStringLiteral("Start"));
-    setButtonText(QWizard::CustomButton3, QStringLiteral("Update"));
+    setButtonText(QWizard::NextButton, tr("Folgende"));
+    setButtonText(QWizard::CancelButton, tr("Löschen"));
+    setButtonText(QWizard::FinishButton, tr("Verlassen"));
+    setButtonText(QWizard::CustomButton1, tr("Neustart"));
+    setButtonText(QWizard::CustomButton2, tr("Start"));
+    setButtonText(QWizard::CustomButton3, tr("Update"));
     setButtonLayout({QWizard::Stretch, QWizard::CustomButton2, QWizard::CustomButton3,
                      QWizard::NextButton, QWizard::CustomButton1, QWizard::FinishButton,
                      QWizard::CancelButton});
@@ -186,7 +250,7 @@ QWizardPage *UpdateWizard::createCheckPage()
         return m_checkState == CheckState::UpdateFound || m_checkState == CheckState::NothingToDo;
     });
     m_checkPage->setObjectName(QStringLiteral("checkPage"));
-    m_checkPage->setTitle(welcomeText);
+    m_checkPage->setTitle(welcomeText());
     m_checkStatus = wrappingLabel();
     m_checkStatus->setObjectName(QStringLiteral("checkStatus"));
     auto *layout = new QVBoxLayout(m_checkPage);
@@ -199,7 +263,7 @@ QWizardPage *UpdateWizard::createWhatsNewPage()
 {
     auto *page = new QWizardPage;
     page->setObjectName(QStringLiteral("whatsNewPage"));
-    page->setTitle(whatsNewText);
+    page->setTitle(whatsNewText());
     m_whatsNew = new QPlainTextEdit;
     m_whatsNew->setObjectName(QStringLiteral("whatsNew"));
     m_whatsNew->setReadOnly(true);
@@ -212,13 +276,13 @@ QWizardPage *UpdateWizard::createLicensePage()
 {
     auto *page = new GatedPage([this] { return m_accept->isChecked(); });
     page->setObjectName(QStringLiteral("licensePage"));
-    page->setTitle(licenseText);
+    page->setTitle(licenseText());
     m_license = new QPlainTextEdit;
     m_license->setObjectName(QStringLiteral("license"));
     m_license->setReadOnly(true);
-    m_accept = new QRadioButton(acceptLicenseText);
+    m_accept = new QRadioButton(acceptLicenseText());
     m_accept->setObjectName(QStringLiteral("acceptLicense"));
-    auto *decline = new QRadioButton(notAcceptLicenseText);
+    auto *decline = new QRadioButton(notAcceptLicenseText());
     decline->setObjectName(QStringLiteral("notAcceptLicense"));
     decline->setChecked(true);
     connect(m_accept, &QRadioButton::toggled, page, &GatedPage::changed);
@@ -233,7 +297,7 @@ QWizardPage *UpdateWizard::createDownloadPage()
 {
     auto *page = new GatedPage([] { return false; });
     page->setObjectName(QStringLiteral("downloadPage"));
-    page->setTitle(downloadingFilesText);
+    page->setTitle(downloadingFilesText());
     m_components = wrappingLabel();
     m_components->setObjectName(QStringLiteral("components"));
     m_fileProgress = new QProgressBar;
@@ -243,12 +307,12 @@ QWizardPage *UpdateWizard::createDownloadPage()
     m_downloadStatus = wrappingLabel();
     m_downloadStatus->setObjectName(QStringLiteral("downloadStatus"));
     auto *layout = new QVBoxLayout(page);
-    layout->addWidget(wrappingLabel(componentsAvailText + QLatin1Char(':')));
+    layout->addWidget(wrappingLabel(componentsAvailText() + QLatin1Char(':')));
     layout->addWidget(m_components);
     layout->addSpacing(12);
-    layout->addWidget(wrappingLabel(currentProgressText));
+    layout->addWidget(wrappingLabel(currentProgressText()));
     layout->addWidget(m_fileProgress);
-    layout->addWidget(wrappingLabel(totalProgressText));
+    layout->addWidget(wrappingLabel(totalProgressText()));
     layout->addWidget(m_totalProgress);
     layout->addWidget(m_downloadStatus);
     layout->addStretch();
@@ -259,10 +323,10 @@ QWizardPage *UpdateWizard::createDonePage()
 {
     auto *page = new QWizardPage;
     page->setObjectName(QStringLiteral("donePage"));
-    page->setTitle(updateCompleteText);
+    page->setTitle(updateCompleteText());
     page->setFinalPage(true);
     auto *layout = new QVBoxLayout(page);
-    layout->addWidget(wrappingLabel(restartInfoText));
+    layout->addWidget(wrappingLabel(restartInfoText()));
     layout->addStretch();
     return page;
 }
@@ -339,7 +403,7 @@ void UpdateWizard::startCheck()
 {
     if (m_checker->isChecking())
         return;
-    m_checkStatus->setText(welcomeText + QStringLiteral(" …"));
+    m_checkStatus->setText(welcomeText() + QStringLiteral(" …"));
     setCheckState(CheckState::Checking);
     m_checker->check(m_source, m_proxy);
 }
@@ -351,26 +415,26 @@ void UpdateWizard::showCheckResult(const UpdateCheckResult &result)
     QString text;
     switch (result.status) {
     case UpdateStatus::Unreachable:
-        text = cannotConnectText + QLatin1Char('\n') + result.error;
+        text = cannotConnectText() + QLatin1Char('\n') + result.error;
         break;
     case UpdateStatus::NoUpdateFile:
-        text = noUpdateOnServerText + QLatin1Char('\n') + result.error;
+        text = noUpdateOnServerText() + QLatin1Char('\n') + result.error;
         break;
     case UpdateStatus::Rejected:
         text = result.error;
         break;
     case UpdateStatus::Current:
-        text = noNewVersionText +
-               QStringLiteral("\n\n%1: %2").arg(currentVersionText, runningVersion());
+        text = noNewVersionText() +
+               QStringLiteral("\n\n%1: %2").arg(currentVersionText(), runningVersion());
         break;
     case UpdateStatus::NoDownload:
-        text = noFilesFoundText + QStringLiteral(" (%1).").arg(currentPlatform());
+        text = noFilesFoundText() + QStringLiteral(" (%1).").arg(currentPlatform());
         break;
     case UpdateStatus::Available: {
-        text = newVersionFoundText + QStringLiteral("\n\n") + newVersionAvailText +
-               QStringLiteral("\n%1: %2\n%3: %4 vom %5")
-                   .arg(currentVersionText, runningVersion(), newVersionText, result.info.version,
-                        result.info.date.toString(QStringLiteral("dd.MM.yyyy")));
+        text = newVersionFoundText() + QStringLiteral("\n\n") + newVersionAvailText() +
+               tr("\n%1: %2\n%3: %4 vom %5")
+                   .arg(currentVersionText(), runningVersion(), newVersionText(),
+                        result.info.version, result.info.date.toString(tr("dd.MM.yyyy")));
         // Said before anything is fetched: an installed program is the package manager's.
         const QString folderProblem = programFolderProblem(m_programFile);
         if (folderProblem.isEmpty())
@@ -389,7 +453,7 @@ void UpdateWizard::startInstall()
 {
     if (m_installer->isRunning())
         return;
-    m_downloadStatus->setText(downloadingFilesText + QStringLiteral(" …"));
+    m_downloadStatus->setText(downloadingFilesText() + QStringLiteral(" …"));
     m_fileProgress->setValue(0);
     m_totalProgress->setValue(0);
     m_installer->start(downloadUrl(m_source.fileUrl, m_check.download), m_check.download, m_proxy,
@@ -408,13 +472,13 @@ void UpdateWizard::showInstallResult(const QString &error)
 {
     button(QWizard::CustomButton3)->setEnabled(true);
     if (!error.isEmpty()) {
-        m_downloadStatus->setText(failedDownloadText + QLatin1Char('\n') + error);
+        m_downloadStatus->setText(failedDownloadText() + QLatin1Char('\n') + error);
         emit installFinished();
         return;
     }
     m_fileProgress->setValue(100);
     m_totalProgress->setValue(100);
-    m_downloadStatus->setText(updateCompleteText);
+    m_downloadStatus->setText(updateCompleteText());
     emit installFinished();
     next();
 }

@@ -36,7 +36,7 @@ void VersionControl::click()
     if (!m_checker->isChecking()) {
         m_labelBeforeClick = m_label.text();
         m_restoreLabel = true;
-        m_label.setText(QStringLiteral("Programmversion wird geprüft …"));
+        m_label.setText(tr("Programmversion wird geprüft …"));
     }
     ask();
 }
@@ -58,8 +58,8 @@ void VersionControl::answered(const UpdateCheckResult &result)
         m_startWaits = false;
         // An update file that is not genuine counts as none.
         m_label.setText(result.status == UpdateStatus::Available
-                            ? QStringLiteral("Neue Programmversion verfügbar")
-                            : QStringLiteral("Programmversion ist aktuell"));
+                            ? tr("Neue Programmversion verfügbar")
+                            : tr("Programmversion ist aktuell"));
     }
     if (m_clickWaits) {
         m_clickWaits = false;
@@ -77,12 +77,13 @@ void VersionControl::answerClick(const UpdateCheckResult &result)
         return;
     }
     if (result.status != UpdateStatus::Available) {
-        showInformation(&m_window, QStringLiteral("Ihre Programmversion ist aktuell"));
+        showInformation(&m_window, tr("Ihre Programmversion ist aktuell"));
         return;
     }
     if (!hasInteractiveDisplay() && !wizardWithoutDisplay) {
-        std::fprintf(stderr, "QuilmIP: Neue Programmversion verfügbar; der Update-Assistent "
-                             "braucht eine Anzeige.\n");
+        std::fprintf(stderr, "%s\n",
+                     qUtf8Printable(tr("QuilmIP: Neue Programmversion verfügbar; der "
+                                       "Update-Assistent braucht eine Anzeige.")));
         return;
     }
     UpdateWizard wizard(m_source, m_proxy, m_programFile, &m_window);

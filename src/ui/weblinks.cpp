@@ -2,6 +2,7 @@
 
 #include "core/buildconfig.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QUrl>
 #include <cstdio>
@@ -47,6 +48,9 @@ QString portalAddress(const QString &email, const QString &password)
 void openWebAddress(const QString &address)
 {
     if (!QProcess::startDetached(QStringLiteral("xdg-open"), {address}))
-        std::fprintf(stderr, "QuilmIP: kein Programm zum Öffnen von Webseiten gefunden (%s)\n",
-                     address.toUtf8().constData());
+        std::fprintf(stderr, "%s\n",
+                     qUtf8Printable(QCoreApplication::translate(
+                                        "WebLinks", "QuilmIP: kein Programm zum Öffnen von "
+                                                    "Webseiten gefunden (%1)")
+                                        .arg(address)));
 }

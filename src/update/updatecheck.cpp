@@ -3,6 +3,8 @@
 #include "core/buildconfig.h"
 #include "update/version.h"
 
+#include <QCoreApplication>
+
 namespace {
 UpdateCheckResult failed(UpdateStatus status, const QString &error)
 {
@@ -29,7 +31,8 @@ UpdateCheckResult checkForUpdate(const UpdateSource &source, const ProxySettings
 {
     if (source.fileUrl.isEmpty())
         return failed(UpdateStatus::Unreachable,
-                      QStringLiteral("Für dieses Programm ist kein Update-Server bekannt."));
+                      QCoreApplication::translate(
+                          "UpdateCheck", "Für dieses Programm ist kein Update-Server bekannt."));
     HttpRequest request;
     request.url = source.fileUrl;
     request.userAgent = QByteArrayLiteral("TWebUpdate");
@@ -37,9 +40,10 @@ UpdateCheckResult checkForUpdate(const UpdateSource &source, const ProxySettings
     request.limits.maxBodyBytes = maxUpdateFileBytes;
     const HttpResponse response = httpGet(request, abort);
     if (response.status != 200 && response.status != 0)
-        return failed(
-            UpdateStatus::NoUpdateFile,
-            QStringLiteral("Der Update-Server antwortet mit HTTP-Status %1.").arg(response.status));
+        return failed(UpdateStatus::NoUpdateFile,
+                      QCoreApplication::translate("UpdateCheck",
+                                                  "Der Update-Server antwortet mit HTTP-Status %1.")
+                          .arg(response.status));
     if (!response.transferred)
         return failed(UpdateStatus::Unreachable, response.error);
 

@@ -3,6 +3,7 @@
 #include "update/signature.h"
 #include "update/version.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 #include <QSysInfo>
 #include <optional>
@@ -26,8 +27,9 @@ UpdateFileResult failure(UpdateFileProblem problem, const QString &error)
 UpdateFileResult notGenuine()
 {
     return failure(UpdateFileProblem::NotGenuine,
-                   QStringLiteral("Die Update-Datei ist nicht echt: ihre Signatur fehlt oder "
-                                  "stimmt nicht. Es wird nichts installiert."));
+                   QCoreApplication::translate(
+                       "UpdateFile", "Die Update-Datei ist nicht echt: ihre Signatur fehlt oder "
+                                     "stimmt nicht. Es wird nichts installiert."));
 }
 
 QByteArray chopLineEnd(QByteArray line)
@@ -113,21 +115,25 @@ public:
                 current = name.toLower();
                 if (sections.byName.contains(current))
                     return fail(lineNumber,
-                                QStringLiteral("Abschnitt [%1] doppelt").arg(quotedValue(name)));
+                                QCoreApplication::translate("UpdateFile", "Abschnitt [%1] doppelt")
+                                    .arg(quotedValue(name)));
                 sections.byName.insert(current, {});
                 sections.displayName.insert(current, quotedValue(name));
                 continue;
             }
             const qsizetype equals = line.indexOf(QLatin1Char('='));
             if (equals <= 0 || current.isEmpty())
-                return fail(lineNumber, QStringLiteral("Zeile ist kein Eintrag"));
+                return fail(lineNumber,
+                            QCoreApplication::translate("UpdateFile", "Zeile ist kein Eintrag"));
             const QString key = line.left(equals).trimmed().toLower();
             const std::optional<QString> value = unescape(line.mid(equals + 1).trimmed());
             if (!value)
-                return fail(lineNumber, QStringLiteral("ungültiges \\-Zeichen"));
+                return fail(lineNumber,
+                            QCoreApplication::translate("UpdateFile", "ungültiges \\-Zeichen"));
             Section &section = sections.byName[current];
             if (section.contains(key))
-                return fail(lineNumber, QStringLiteral("Eintrag doppelt"));
+                return fail(lineNumber,
+                            QCoreApplication::translate("UpdateFile", "Eintrag doppelt"));
             section.insert(key, *value);
         }
         return sections;
@@ -138,7 +144,7 @@ public:
 private:
     std::nullopt_t fail(int lineNumber, const QString &what)
     {
-        error = QStringLiteral("Zeile %1: %2").arg(lineNumber).arg(what);
+        error = QCoreApplication::translate("UpdateFile", "Zeile %1: %2").arg(lineNumber).arg(what);
         return std::nullopt;
     }
 };
@@ -184,14 +190,16 @@ public:
             return std::nullopt;
         const std::optional<QList<quint32>> parts = parseVersion(version);
         if (!parts)
-            return fail(QStringLiteral("Version \"%1\" ist keine Versionsnummer")
-                            .arg(quotedValue(version)));
+            return fail(
+                QCoreApplication::translate("UpdateFile", "Version \"%1\" ist keine Versionsnummer")
+                    .arg(quotedValue(version)));
         info.version = version;
         info.versionParts = *parts;
         info.date = QDate::fromString(date, Qt::ISODate);
         if (!info.date.isValid() || date.size() != 10)
             return fail(
-                QStringLiteral("Date \"%1\" ist kein Datum (JJJJ-MM-TT)").arg(quotedValue(date)));
+                QCoreApplication::translate("UpdateFile", "Date \"%1\" ist kein Datum (JJJJ-MM-TT)")
+                    .arg(quotedValue(date)));
         info.whatsNew = required(*update, QStringLiteral("WhatsNew"));
         info.license = update->value(QStringLiteral("license"));
 
@@ -208,13 +216,15 @@ public:
                 return std::nullopt;
             const std::optional<qint64> bytes = parseSize(size);
             if (!bytes)
-                return fail(QStringLiteral("Size \"%1\" in [%2] ist keine Größe zwischen 1 und "
-                                           "%3 Bytes")
+                return fail(QCoreApplication::translate(
+                                "UpdateFile", "Size \"%1\" in [%2] ist keine Größe zwischen 1 und "
+                                              "%3 Bytes")
                                 .arg(quotedValue(size), where, QString::number(maxPayloadBytes)));
             const std::optional<QByteArray> hash = parseSha256(sha256);
             if (!hash)
-                return fail(QStringLiteral("SHA256 in [%1] ist keine SHA-256-Prüfsumme (64 "
-                                           "Hexadezimalziffern)")
+                return fail(QCoreApplication::translate(
+                                "UpdateFile", "SHA256 in [%1] ist keine SHA-256-Prüfsumme (64 "
+                                              "Hexadezimalziffern)")
                                 .arg(where));
             download.size = *bytes;
             download.sha256 = *hash;
@@ -223,7 +233,7 @@ public:
         if (!error.isEmpty())
             return std::nullopt;
         if (info.downloads.isEmpty())
-            return fail(QStringLiteral("kein Abschnitt [Download ...]"));
+            return fail(QCoreApplication::translate("UpdateFile", "kein Abschnitt [Download ...]"));
         return info;
     }
 
@@ -234,7 +244,7 @@ private:
     {
         const auto it = sections.byName.constFind(key);
         if (it == sections.byName.constEnd()) {
-            fail(QStringLiteral("Abschnitt [%1] fehlt").arg(name));
+            fail(QCoreApplication::translate("UpdateFile", "Abschnitt [%1] fehlt").arg(name));
             return nullptr;
         }
         return &*it;
@@ -246,7 +256,8 @@ private:
         const auto it = section.constFind(key.toLower());
         if (it == section.constEnd()) {
             if (error.isEmpty())
-                error = QStringLiteral("%1 fehlt in [%2]").arg(key, where);
+                error =
+                    QCoreApplication::translate("UpdateFile", "%1 fehlt in [%2]").arg(key, where);
             return {};
         }
         return *it;
@@ -263,7 +274,8 @@ private:
 UpdateFileResult malformed(const QString &what)
 {
     return failure(UpdateFileProblem::Malformed,
-                   QStringLiteral("Die Update-Datei ist fehlerhaft: %1.").arg(what));
+                   QCoreApplication::translate("UpdateFile", "Die Update-Datei ist fehlerhaft: %1.")
+                       .arg(what));
 }
 
 } // namespace
@@ -271,12 +283,15 @@ UpdateFileResult malformed(const QString &what)
 UpdateFileResult parseUpdateFile(const QByteArray &bytes, const QByteArray &publicKey)
 {
     if (publicKey.isEmpty())
-        return failure(UpdateFileProblem::NoKey,
-                       QStringLiteral("Dieses Programm wurde ohne Schlüssel für Updates erstellt "
-                                      "und nimmt keine Updates an."));
+        return failure(
+            UpdateFileProblem::NoKey,
+            QCoreApplication::translate("UpdateFile",
+                                        "Dieses Programm wurde ohne Schlüssel für Updates erstellt "
+                                        "und nimmt keine Updates an."));
     if (bytes.size() > maxUpdateFileBytes)
         return failure(UpdateFileProblem::NotGenuine,
-                       QStringLiteral("Die Update-Datei ist zu groß (mehr als %1 Bytes).")
+                       QCoreApplication::translate(
+                           "UpdateFile", "Die Update-Datei ist zu groß (mehr als %1 Bytes).")
                            .arg(maxUpdateFileBytes));
     QByteArray signedPart;
     const std::optional<QByteArray> signature = splitSignature(bytes, signedPart);
@@ -286,7 +301,7 @@ UpdateFileResult parseUpdateFile(const QByteArray &bytes, const QByteArray &publ
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(signedPart);
     if (decoder.hasError())
-        return malformed(QStringLiteral("kein gültiger UTF-8-Text"));
+        return malformed(QCoreApplication::translate("UpdateFile", "kein gültiger UTF-8-Text"));
     Reader reader;
     const std::optional<Sections> sections = reader.read(text);
     if (!sections)

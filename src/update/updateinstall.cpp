@@ -4,6 +4,7 @@
 #include "core/installplace.h"
 #include "update/signature.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -15,7 +16,10 @@
 #include <unistd.h>
 
 namespace {
-const QString nothingInstalled = QStringLiteral(" Es wird nichts installiert.");
+QString nothingInstalled()
+{
+    return QCoreApplication::translate("UpdateInstall", " Es wird nichts installiert.");
+}
 
 QString folderOf(const QString &file)
 {
@@ -28,7 +32,7 @@ QString folderOf(const QString &file)
 struct ProgramTarget
 {
     QString file;
-    QString error; // German, with nothingInstalled; empty when file is found
+    QString error; // with nothingInstalled(); empty when file is found
 };
 
 ProgramTarget programTarget(const QString &programFile)
@@ -40,10 +44,12 @@ ProgramTarget programTarget(const QString &programFile)
             return {QFile::decodeName(path), {}};
         if (info.st_uid != ::geteuid())
             return {{},
-                    QStringLiteral("Die Programmdatei \"%1\" ist eine symbolische Verknüpfung, "
-                                   "die nicht Ihnen gehört; ihr wird nicht gefolgt.")
+                    QCoreApplication::translate(
+                        "UpdateInstall",
+                        "Die Programmdatei \"%1\" ist eine symbolische Verknüpfung, "
+                        "die nicht Ihnen gehört; ihr wird nicht gefolgt.")
                             .arg(QFile::decodeName(path)) +
-                        nothingInstalled};
+                        nothingInstalled()};
         QByteArray target(PATH_MAX, Qt::Uninitialized);
         const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
         if (length < 0 || length == target.size())
@@ -51,10 +57,11 @@ ProgramTarget programTarget(const QString &programFile)
         target.truncate(length);
         path = target.startsWith('/') ? target : path.left(path.lastIndexOf('/') + 1) + target;
     }
-    return {
-        {},
-        QStringLiteral("Die Verknüpfung \"%1\" führt zu keiner Programmdatei.").arg(programFile) +
-            nothingInstalled};
+    return {{},
+            QCoreApplication::translate("UpdateInstall",
+                                        "Die Verknüpfung \"%1\" führt zu keiner Programmdatei.")
+                    .arg(programFile) +
+                nothingInstalled()};
 }
 
 // The previous program, kept beside the program file's target until the next start.
@@ -72,20 +79,24 @@ ProgramTarget installTarget(const QString &programFile)
     for (const QString &folder : {folderOf(programFile), folderOf(target.file)}) {
         if (isPackageProgramFolder(folder))
             return {{},
-                    QStringLiteral("Das Programm ist in \"%1\" installiert; diese Installation "
-                                   "wird über die Paketverwaltung aktualisiert.")
+                    QCoreApplication::translate(
+                        "UpdateInstall",
+                        "Das Programm ist in \"%1\" installiert; diese Installation "
+                        "wird über die Paketverwaltung aktualisiert.")
                             .arg(folder) +
-                        nothingInstalled};
+                        nothingInstalled()};
     }
     const QString folder = folderOf(target.file);
     QTemporaryFile probe(folder + QStringLiteral("/.quilmip-probe-XXXXXX"));
     if (!probe.open())
         return {{},
-                QStringLiteral("Der Programmordner \"%1\" ist nicht beschreibbar (%2). Ein "
-                               "systemweit installiertes Programm wird über die Paketverwaltung "
-                               "aktualisiert.")
+                QCoreApplication::translate(
+                    "UpdateInstall",
+                    "Der Programmordner \"%1\" ist nicht beschreibbar (%2). Ein "
+                    "systemweit installiertes Programm wird über die Paketverwaltung "
+                    "aktualisiert.")
                         .arg(folder, probe.errorString()) +
-                    nothingInstalled};
+                    nothingInstalled()};
     return target;
 }
 } // namespace
@@ -106,8 +117,10 @@ PayloadResult downloadPayload(const QString &url, const UpdateDownload &download
 {
     PayloadResult result;
     if (url.isEmpty()) {
-        result.error = QStringLiteral("Die Update-Datei nennt keine gültige Download-Adresse.") +
-                       nothingInstalled;
+        result.error =
+            QCoreApplication::translate("UpdateInstall",
+                                        "Die Update-Datei nennt keine gültige Download-Adresse.") +
+            nothingInstalled();
         return result;
     }
     HttpRequest request;
@@ -124,30 +137,36 @@ PayloadResult downloadPayload(const QString &url, const UpdateDownload &download
     };
     HttpResponse response = httpGet(request, abort);
     if (abort.load()) {
-        result.error = QStringLiteral("Der Download wurde abgebrochen.") + nothingInstalled;
+        result.error =
+            QCoreApplication::translate("UpdateInstall", "Der Download wurde abgebrochen.") +
+            nothingInstalled();
         return result;
     }
     if (response.status != 200 && response.status != 0) {
-        result.error = QStringLiteral("Der Server liefert die Datei nicht (HTTP-Status %1).")
+        result.error = QCoreApplication::translate(
+                           "UpdateInstall", "Der Server liefert die Datei nicht (HTTP-Status %1).")
                            .arg(response.status) +
-                       nothingInstalled;
+                       nothingInstalled();
         return result;
     }
     if (!response.transferred) {
-        result.error = response.error + nothingInstalled;
+        result.error = response.error + nothingInstalled();
         return result;
     }
     if (response.body.size() != download.size) {
-        result.error = QStringLiteral("Die heruntergeladene Datei hat %1 statt %2 Bytes.")
+        result.error = QCoreApplication::translate(
+                           "UpdateInstall", "Die heruntergeladene Datei hat %1 statt %2 Bytes.")
                            .arg(response.body.size())
                            .arg(download.size) +
-                       nothingInstalled;
+                       nothingInstalled();
         return result;
     }
     if (sha256(response.body) != download.sha256) {
-        result.error = QStringLiteral("Die Prüfsumme (SHA-256) der heruntergeladenen Datei stimmt "
-                                      "nicht.") +
-                       nothingInstalled;
+        result.error =
+            QCoreApplication::translate(
+                "UpdateInstall", "Die Prüfsumme (SHA-256) der heruntergeladenen Datei stimmt "
+                                 "nicht.") +
+            nothingInstalled();
         return result;
     }
     result.bytes = std::move(response.body);
@@ -172,16 +191,20 @@ QString installProgram(const QString &programFile, const QByteArray &payload)
     const QByteArray program = QFile::encodeName(file);
     const QByteArray old = QFile::encodeName(oldPath);
     if (::link(program.constData(), old.constData()) != 0 && !QFile::copy(file, oldPath))
-        return QStringLiteral("Das bisherige Programm kann nicht als \"%1\" aufbewahrt werden.")
+        return QCoreApplication::translate(
+                   "UpdateInstall",
+                   "Das bisherige Programm kann nicht als \"%1\" aufbewahrt werden.")
                    .arg(oldPath) +
-               nothingInstalled;
+               nothingInstalled();
 
     int errnum = 0;
     if (!writeFileAtomically(file, payload, FileAccess::Default, errnum)) {
         QFile::remove(oldPath);
-        return QStringLiteral("Das neue Programm kann nicht nach \"%1\" geschrieben werden (%2).")
+        return QCoreApplication::translate(
+                   "UpdateInstall",
+                   "Das neue Programm kann nicht nach \"%1\" geschrieben werden (%2).")
                    .arg(file, systemErrorText(errnum)) +
-               nothingInstalled;
+               nothingInstalled();
     }
     return {};
 }

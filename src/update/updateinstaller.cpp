@@ -2,6 +2,8 @@
 
 #include "net/offthread.h"
 
+#include <QCoreApplication>
+
 UpdateInstaller::UpdateInstaller(QObject *parent, UpdateSteps steps)
     : QObject(parent), m_steps(std::move(steps)),
       m_state(std::make_shared<std::atomic<State>>(State::Idle))
@@ -34,7 +36,8 @@ void UpdateInstaller::start(const QString &url, const UpdateDownload &download,
                 return payload.error;
             State expected = State::Downloading;
             if (!state->compare_exchange_strong(expected, State::Installing))
-                return QStringLiteral("Das Update wurde abgebrochen. Es wird nichts installiert.");
+                return QCoreApplication::translate(
+                    "UpdateInstaller", "Das Update wurde abgebrochen. Es wird nichts installiert.");
             return steps.install(programFile, payload.bytes);
         },
         [this](qint64 received, qint64 total) { emit progress(received, total); },
@@ -56,7 +59,9 @@ QString UpdateInstaller::cancel()
         return {};
     }
     if (expected == State::Installing)
-        return QStringLiteral("Das neue Programm wird bereits installiert; das lässt sich nicht "
-                              "mehr abbrechen. Bitte warten Sie, bis die Installation fertig ist.");
+        return QCoreApplication::translate(
+            "UpdateInstaller",
+            "Das neue Programm wird bereits installiert; das lässt sich nicht "
+            "mehr abbrechen. Bitte warten Sie, bis die Installation fertig ist.");
     return {};
 }

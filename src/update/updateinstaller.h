@@ -47,7 +47,7 @@ public:
 
     // Cancels the running update. Empty when the cancel won: nothing is installed, and finished()
     // follows with the cancel's message. When the install has begun it is too late: the install
-    // goes on and finished() reports it; the German text returned says so, for the caller to
+    // goes on and finished() reports it; the text returned says so, for the caller to
     // show while it waits.
     QString cancel();
 
@@ -56,7 +56,7 @@ public:
 
 signals:
     void progress(qint64 received, qint64 total);
-    // The German error, empty when the new program file is in place.
+    // The error, empty when the new program file is in place.
     void finished(const QString &error);
 
 private:
