@@ -223,8 +223,10 @@ void Session::chooseKeyring(bool on)
                : movePasswordsOutOfKeyring(m_settingsIni, moving, m_keyring, &problem);
         if (moved) {
             m_settings.keyring = moving.keyring;
-            for (const KeyringPassword &password : keyringPasswords())
-                m_settings.*password.password = moving.*password.password;
+            for (const KeyringPassword &password : keyringPasswords(moving)) {
+                if (QString *field = password.field(m_settings))
+                    *field = password.of(moving);
+            }
         }
         if (!problem.isEmpty())
             emit errorOccurred(problem);
@@ -234,10 +236,11 @@ void Session::chooseKeyring(bool on)
 
 void Session::storeTypedPasswords(Settings &toSave)
 {
-    const bool typed = std::any_of(keyringPasswords().begin(), keyringPasswords().end(),
-                                   [&toSave](const KeyringPassword &password) {
-                                       return !(toSave.*password.password).isEmpty();
-                                   });
+    const std::vector<KeyringPassword> passwords = keyringPasswords(toSave);
+    const bool typed =
+        std::any_of(passwords.begin(), passwords.end(), [&toSave](const KeyringPassword &password) {
+            return !password.of(toSave).isEmpty();
+        });
     QString problem;
     // Refused: the save keeps them in the file, scrambled, rather than losing them.
     if (toSave.keyring && typed &&
