@@ -44,6 +44,12 @@ bool finish(QKeychain::Job &job, QString *error, bool missingIsFine = false)
 
 } // namespace
 
+QString webCallPasswordKey(qsizetype position)
+{
+    return (position == 0 ? QStringLiteral("WEB") : webCallSection(position)) +
+           QStringLiteral("/Password");
+}
+
 std::vector<KeyringPassword> keyringPasswords(const Settings &settings)
 {
     const auto fieldOf = [](QString Settings::*member) {
@@ -58,12 +64,12 @@ std::vector<KeyringPassword> keyringPasswords(const Settings &settings)
          [](const Settings &s) { return s.ftpActive; }, PasswordUser::Run},
         {QStringLiteral("PS/PPP"), fieldOf(&Settings::proxyPassword),
          [](const Settings &s) { return !s.proxyUser.isEmpty(); }, PasswordUser::Check},
-        {QStringLiteral("WEB/Password"), fieldOf(&Settings::webPassword),
+        {webCallPasswordKey(0), fieldOf(&Settings::webPassword),
          [](const Settings &s) { return s.webActive; }, PasswordUser::Run},
     };
     for (qsizetype at = 0; at < settings.furtherWebCalls.size(); ++at)
         passwords.push_back(
-            {webCallSection(at + 1) + QStringLiteral("/Password"),
+            {webCallPasswordKey(at + 1),
              [at](Settings &s) {
                  return at < s.furtherWebCalls.size() ? &s.furtherWebCalls[at].password : nullptr;
              },

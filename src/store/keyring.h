@@ -31,6 +31,10 @@ struct KeyringPassword
     }
 };
 
+// The key, and keyring entry, of the web call's password at position in the list:
+// "WEB/Password" for the first, "WEB2/Password" for the second.
+QString webCallPasswordKey(qsizetype position);
+
 // Every password of the settings file, in the order of the file: e-mail, FTP, proxy, the first
 // web call, then each further call that settings hold (WEB2/Password...).
 std::vector<KeyringPassword> keyringPasswords(const Settings &settings);
