@@ -2,6 +2,7 @@
 #include "support/scriptedchannels.h"
 #include "support/testfiles.h"
 #include "support/windowfixture.h"
+#include "ui/settingspage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,6 +82,8 @@ private slots:
     void webCallChoicesInFileOrder();
     void webCallListFollowsSelection();
     void webCallTestShowsAnswer();
+    void webCallListRefusedOnSave_data();
+    void webCallListRefusedOnSave();
     void templateFillsFields_data();
     void templateFillsFields();
     void choiceFillsUsualPort_data();
@@ -292,6 +295,51 @@ void TestSettingsWindow::webCallTestShowsAnswer()
     QVERIFY2(std::any_of(p.logLines().begin(), p.logLines().end(),
                          [&](const QString &line) { return line.endsWith(logged); }),
              qPrintable(p.logLines().join(u'\n')));
+}
+
+void TestSettingsWindow::webCallListRefusedOnSave_data()
+{
+    QTest::addColumn<QString>("secondName");
+    QTest::addColumn<QString>("headers");
+    QTest::addColumn<QString>("refusal"); // empty: kept
+
+    QTest::newRow("own names") << "Zweiter"
+                               << "X-Gotify-Key: abc" << QString();
+    QTest::newRow("unnamed twice") << ""
+                                   << "" << QString();
+    QTest::newRow("same name in other case and blanks") << "  telefon "
+                                                        << ""
+                                                        << "Zwei Web-Aufrufe heißen „telefon“";
+    QTest::newRow("header line without colon") << "Zweiter"
+                                               << "Authorization Bearer abc"
+                                               << "Web-Aufruf „Zweiter“: ";
+    QTest::newRow("header the call sets itself") << "Zweiter"
+                                                 << "Content-Length: 3"
+                                                 << "Web-Aufruf „Zweiter“: ";
+}
+
+// "Speichern" refuses a list whose calls the retry and the holds could not tell apart, or whose
+// header lines the call would refuse, with the call's own reason.
+void TestSettingsWindow::webCallListRefusedOnSave()
+{
+    QFETCH(QString, secondName);
+    QFETCH(QString, headers);
+    QFETCH(QString, refusal);
+    WindowFixture p;
+    p.start();
+    QVERIFY(p.waitForDeferredStart());
+    p.field<QLineEdit>("edtWebName")
+        ->setText(secondName.isEmpty() ? QString() : QStringLiteral("Telefon"));
+    p.field<QPushButton>("btnWebNeu")->click();
+    p.field<QLineEdit>("edtWebName")->setText(secondName);
+    p.field<QPlainTextEdit>("edtWebKopfzeilen")->setPlainText(headers);
+    const QString problem = p.window->findChild<SettingsPage *>()->webCallListProblem();
+    if (refusal.isEmpty())
+        QCOMPARE(problem, QString());
+    else
+        QVERIFY2(problem.startsWith(refusal) && problem.size() > refusal.size(),
+                 qPrintable(problem));
+    QVERIFY(!problem.contains(QStringLiteral("abc")));
 }
 
 void TestSettingsWindow::webCallChoicesInFileOrder()

@@ -435,6 +435,10 @@ void MainWindow::btnlogbuchleerenClick()
 
 void MainWindow::AdvMetroTile12Click()
 {
+    if (const QString problem = m_settingsPage->webCallListProblem(); !problem.isEmpty()) {
+        showStandardError(this, problem);
+        return;
+    }
     m_session.setSettings(m_settingsPage->settings());
     m_session.applySettings();
 }

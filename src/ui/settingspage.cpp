@@ -338,6 +338,24 @@ void SettingsPage::moveWebCall(int by)
     emit edited();
 }
 
+QString SettingsPage::webCallListProblem() const
+{
+    const QList<WebCallSettings> calls = webCallList();
+    QStringList names;
+    for (qsizetype row = 0; row < calls.size(); ++row) {
+        const QString listed = webCallListText(calls[row], int(row));
+        // The retry and the holds tell the calls apart by their names.
+        const QString name = calls[row].name.simplified();
+        if (!name.isEmpty() && names.contains(name, Qt::CaseInsensitive))
+            return tr("Zwei Web-Aufrufe heißen „%1“; geben Sie jedem einen eigenen Namen.")
+                .arg(name);
+        names << name;
+        if (const QString problem = headerLinesProblem(calls[row].headers); !problem.isEmpty())
+            return tr("Web-Aufruf „%1“: %2").arg(listed, problem);
+    }
+    return {};
+}
+
 void SettingsPage::showWebCallTest(const QString &text)
 {
     setWebCallTestRunning(false);

@@ -27,6 +27,10 @@ public:
     // The file the upload sends, shown read-only.
     void setAddressFile(const QString &path);
 
+    // Why the web call list cannot be kept as it stands (two calls of one name, header lines the
+    // call would refuse), German; empty when it can.
+    QString webCallListProblem() const;
+
     // What "Jetzt testen" brought back for the call shown; the tile, busy since the click, is
     // free again.
     void showWebCallTest(const QString &text);
