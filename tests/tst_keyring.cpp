@@ -43,10 +43,10 @@ QStringList storedEntries()
 QStringList fixtureEntries()
 {
     QStringList entries;
+    const std::vector<KeyringPassword> fields = keyringPasswords(KeyringFixture::withSecondCall());
     for (qsizetype i = 0; i < KeyringFixture::passwords().size(); ++i)
         entries << QStringLiteral("QuilmIP|%1|%2")
-                       .arg(QString::fromLatin1(keyringPasswords()[i].key),
-                            KeyringFixture::passwords()[i]);
+                       .arg(fields[size_t(i)].key, KeyringFixture::passwords()[i]);
     entries.sort();
     return entries;
 }
@@ -72,6 +72,7 @@ private slots:
     void initTestCase();
     void movesPasswordsInAndOut();
     void runTakesPasswordsFromKeyring();
+    void passwordCommandGoesIntoKeyring_data();
     void passwordCommandGoesIntoKeyring();
     void lockedKeyringLosesNothing();
 };
@@ -100,12 +101,12 @@ void TestKeyring::movesPasswordsInAndOut()
     QCOMPARE(storedEntries(), fixtureEntries());
     const QByteArray inKeyring = readBytes(f.settingsFile());
     QVERIFY(inKeyring.contains("Keyring=1"));
-    QCOMPARE(KeyringFixture::passwordsOf(f.fileSettings()), QStringList(4, QString()));
+    QCOMPARE(KeyringFixture::passwordsOf(f.fileSettings()), QStringList(5, QString()));
     for (const QString &password : KeyringFixture::passwords())
         QVERIFY(!inKeyring.contains(password.toUtf8()));
     // The close's save keeps them out of the file.
     f.session->close();
-    QCOMPARE(KeyringFixture::passwordsOf(f.fileSettings()), QStringList(4, QString()));
+    QCOMPARE(KeyringFixture::passwordsOf(f.fileSettings()), QStringList(5, QString()));
 
     f.start();
     f.session->chooseKeyring(false);
@@ -118,7 +119,7 @@ void TestKeyring::movesPasswordsInAndOut()
     QCOMPARE(KeyringFixture::passwordsOf(f.session->settings()), KeyringFixture::passwords());
 }
 
-// The web call's provider sees the password that only the keyring holds.
+// Each web call's provider sees its password, which only the keyring holds.
 void TestKeyring::runTakesPasswordsFromKeyring()
 {
     KeyringFixture f;
@@ -130,35 +131,54 @@ void TestKeyring::runTakesPasswordsFromKeyring()
 
     f.provider.clearReceived();
     QCOMPARE(f.notifyNow(), QString());
-    QCOMPARE(f.provider.receivedRequests().size(), 1);
-    QCOMPARE(f.provider.receivedRequests().constFirst().password, KeyringFixture::webPassword());
+    QStringList sent;
+    for (const auto &request : f.provider.receivedRequests())
+        sent << request.password;
+    QCOMPARE(sent,
+             QStringList({KeyringFixture::webPassword(), KeyringFixture::secondWebPassword()}));
     QVERIFY(f.session->settings().webPassword.isEmpty());
-    QVERIFY(!f.logText().contains(KeyringFixture::webPassword()));
+    QVERIFY(f.session->settings().furtherWebCalls.constFirst().password.isEmpty());
+    for (const QString &password : KeyringFixture::passwords())
+        QVERIFY(!f.logText().contains(password));
 
     f.session->chooseKeyring(false);
     QCOMPARE(storedEntries(), QStringList());
+}
+
+void TestKeyring::passwordCommandGoesIntoKeyring_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("first web call") << "WEB"
+                                    << "WEB/Password";
+    QTest::newRow("second web call") << "web2"
+                                     << "WEB2/Password";
 }
 
 // quilmipd --password with the passwords in the keyring: the new one goes there, and the file's
 // older one, which would be used before it, is emptied.
 void TestKeyring::passwordCommandGoesIntoKeyring()
 {
+    QFETCH(QString, channel);
+    QFETCH(QString, key);
     ProgramRun command;
     command.useService();
     QVERIFY(QDir().mkpath(command.dataFolder()));
     const QString settingsFile = settingsIniPath(command.dataFolder() + u'/');
-    writeBytes(settingsFile, "[Einstellungen]\r\nKeyring=1\r\n[WEB]\r\nPassword=R4rHV+\r\n");
-    QVERIFY(command.start({QStringLiteral("--password"), QStringLiteral("WEB")}));
+    writeBytes(settingsFile, "[Einstellungen]\r\nKeyring=1\r\n[WEB]\r\nPassword=R4rHV+\r\n"
+                             "[WEB2]\r\nPassword=R4rHV+\r\n");
+    QVERIFY(command.start({QStringLiteral("--password"), channel}));
     command.closeStandardInput(KeyringFixture::webPassword().toUtf8() + "\n");
     QVERIFY(command.waitForExit());
     QCOMPARE(command.exitCode(), 0);
     QCOMPARE(storedEntries(),
-             QStringList(QStringLiteral("QuilmIP|WEB/Password|") + KeyringFixture::webPassword()));
-    QCOMPARE(loadSettings(IniFile(settingsFile)).settings.webPassword, QString());
+             QStringList(QStringLiteral("QuilmIP|%1|").arg(key) + KeyringFixture::webPassword()));
+    const Settings stored = loadSettings(IniFile(settingsFile)).settings;
+    QCOMPARE(webCalls(stored).at(key == u"WEB/Password" ? 0 : 1).password, QString());
     QVERIFY(!command.standardOutput().contains(KeyringFixture::webPassword()));
 
     QString problem;
-    QVERIFY2(Keyring().remove(QStringLiteral("WEB/Password"), &problem), qPrintable(problem));
+    QVERIFY2(Keyring().remove(key, &problem), qPrintable(problem));
 }
 
 // Locked, with no person to unlock it: the move and the run fail naming the keyring, and every

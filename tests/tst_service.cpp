@@ -287,6 +287,15 @@ void TestService::setChecksTheKeyTable_data()
     refused("password", "EMAIL/Password=geheim",
             "EMAIL/Password ist ein Passwort: quilmipd --password liest es");
     refused("no value", "Einstellungen/Interval", "--set erwartet ABSCHNITT/Schlüssel=Wert");
+    // The file holds one further call, [WEB2]: its keys are checked like [WEB]'s.
+    refused("further call's template", "WEB2/Template=12",
+            "„12“ ist für WEB2/Template nicht erlaubt: erlaubt ist eine ganze Zahl von 0 bis 11.");
+    refused("further call's password", "web2/password=geheim",
+            "WEB2/Password ist ein Passwort: quilmipd --password liest es");
+    refused("call not in the file", "WEB3/URL=https://127.0.0.1/",
+            "Einen Web-Aufruf WEB3 gibt es nicht; nach [WEB] gibt es 1 weitere.");
+    refused("beyond the last call", "WEB17/URL=https://127.0.0.1/",
+            "Eine Einstellung „WEB17/URL“ gibt es nicht.");
 
     QTest::newRow("longest period, any letter case")
         << "einstellungen/INTERVAL=59" << QString() << QByteArray("\r\nInterval=59\r\n")
@@ -294,6 +303,10 @@ void TestService::setChecksTheKeyTable_data()
     QTest::newRow("recipients on two lines") << "EMAIL/Rec=a@127.0.0.1\\nb@127.0.0.1" << QString()
                                              << QByteArray("\r\nRec=a@127.0.0.1\\nb@127.0.0.1\r\n")
                                              << "EMAIL/Rec=a@127.0.0.1\\nb@127.0.0.1";
+    QTest::newRow("further call's address")
+        << "Web2/url=https://127.0.0.1/zwei?ip={IP}" << QString()
+        << QByteArray("\r\nURL=https://127.0.0.1/zwei?ip={IP}\r\n")
+        << "WEB2/URL=https://127.0.0.1/zwei?ip={IP}";
 }
 
 // Every value is checked by the key table before anything is written: a refused one leaves the
@@ -305,15 +318,16 @@ void TestService::setChecksTheKeyTable()
     QFETCH(QByteArray, line);
     QFETCH(QString, shown);
 
+    const QByteArray withSecondCall = administratorsFile + "[WEB2]\r\nName=Telefon\r\n";
     ProgramRun set;
     QVERIFY(QDir().mkpath(set.dataFolder()));
-    writeBytes(settingsFile(set), administratorsFile);
+    writeBytes(settingsFile(set), withSecondCall);
     QVERIFY(runCommand(set, {QStringLiteral("--set"), QStringLiteral("Einstellungen/minimieren=1"),
                              QStringLiteral("--set"), assignment}));
     if (!refusal.isEmpty()) {
         QCOMPARE(set.exitCode(), 2);
         QVERIFY2(set.standardError().contains(refusal), qPrintable(set.standardError()));
-        QCOMPARE(readBytes(settingsFile(set)), administratorsFile);
+        QCOMPARE(readBytes(settingsFile(set)), withSecondCall);
         return;
     }
     QCOMPARE(set.exitCode(), 0);
@@ -341,6 +355,8 @@ void TestService::passwordFromStandardInput_data()
     // The proxy's password, as the settings file has always kept it.
     QTest::newRow("proxy") << "PROXY"
                            << "PS/PPP" << false;
+    QTest::newRow("second web call") << "Web2"
+                                     << "WEB2/Password" << true;
 }
 
 void TestService::passwordFromStandardInput()
@@ -352,16 +368,20 @@ void TestService::passwordFromStandardInput()
     const QString password = QStringLiteral("Geheim Wort 7!");
     const QString stored = scrambled ? myCoder(password, CoderKey, false) : password;
     ProgramRun set;
+    QVERIFY(QDir().mkpath(set.dataFolder()));
+    // Two web calls; any other setting as a missing file gives it.
+    writeBytes(settingsFile(set), "[WEB2]\r\nName=Telefon\r\n");
     QVERIFY(runCommand(set, {QStringLiteral("--password"), channel}, password.toUtf8() + "\n"));
     QCOMPARE(set.exitCode(), 0);
 
     const IniFile ini(settingsFile(set));
     QCOMPARE(ini.ReadString(key.section(u'/', 0, 0), key.section(u'/', 1), {}), stored);
     const Settings read = loadSettings(ini).settings;
-    const QString readBack = key == u"PS/PPP"         ? read.proxyPassword
-                             : key == u"FTP/Password" ? read.ftpPassword
-                             : key == u"WEB/Password" ? read.webPassword
-                                                      : read.emailPassword;
+    const QString readBack = key == u"PS/PPP"          ? read.proxyPassword
+                             : key == u"FTP/Password"  ? read.ftpPassword
+                             : key == u"WEB/Password"  ? read.webPassword
+                             : key == u"WEB2/Password" ? read.furtherWebCalls.value(0).password
+                                                       : read.emailPassword;
     QCOMPARE(readBack, password);
 
     ProgramRun show(&set);

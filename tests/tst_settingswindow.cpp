@@ -1,18 +1,23 @@
+#include "log/logphrases.h"
 #include "support/scriptedchannels.h"
 #include "support/testfiles.h"
 #include "support/windowfixture.h"
+#include "ui/settingspage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
@@ -75,6 +80,10 @@ private slots:
     void fieldsComeBackAfterClose_data();
     void fieldsComeBackAfterClose();
     void webCallChoicesInFileOrder();
+    void webCallListFollowsSelection();
+    void webCallTestShowsAnswer();
+    void webCallListRefusedOnSave_data();
+    void webCallListRefusedOnSave();
     void templateFillsFields_data();
     void templateFillsFields();
     void choiceFillsUsualPort_data();
@@ -175,6 +184,164 @@ void TestSettingsWindow::fieldsComeBackAfterClose()
 }
 
 // WEB/Template stores the entry's position, WEB/ContentType its text.
+namespace {
+QStringList listedCalls(const WindowFixture &p)
+{
+    QStringList names;
+    const auto *list = p.field<QListWidget>("lstWebAufrufe");
+    for (int row = 0; row < list->count(); ++row)
+        names << list->item(row)->text();
+    return names;
+}
+
+QString shownName(const WindowFixture &p)
+{
+    return p.field<QLineEdit>("edtWebName")->text();
+}
+} // namespace
+
+// Add, move, choose and remove: the fields show the chosen call, the session and the saved file
+// hold the list in its order.
+void TestSettingsWindow::webCallListFollowsSelection()
+{
+    WindowFixture p;
+    p.start();
+    QVERIFY(p.waitForDeferredStart());
+    auto *list = p.field<QListWidget>("lstWebAufrufe");
+    const auto button = [&p](const char *name) {
+        return p.field<QPushButton>(name);
+    };
+    QCOMPARE(listedCalls(p), QStringList({QStringLiteral("Web-Aufruf 1")}));
+    for (const char *name : {"btnWebEntfernen", "btnWebHoch", "btnWebRunter"})
+        QVERIFY2(!button(name)->isEnabled(), name);
+
+    p.field<QLineEdit>("edtWebName")->setText(QStringLiteral("Erster"));
+    button("btnWebNeu")->click();
+    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(shownName(p), QString());
+    p.field<QLineEdit>("edtWebName")->setText(QStringLiteral("Zweiter"));
+    p.field<QLineEdit>("edtWebAdresse")->setText(QStringLiteral("https://127.0.0.1/zwei"));
+    QVERIFY(button("btnWebHoch")->isEnabled());
+    QVERIFY(!button("btnWebRunter")->isEnabled());
+
+    button("btnWebHoch")->click();
+    QCOMPARE(listedCalls(p), QStringList({QStringLiteral("Zweiter"), QStringLiteral("Erster")}));
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(p.field<QLineEdit>("edtWebAdresse")->text(), QStringLiteral("https://127.0.0.1/zwei"));
+    list->setCurrentRow(1);
+    QCOMPARE(shownName(p), QStringLiteral("Erster"));
+    QCOMPARE(p.field<QLineEdit>("edtWebAdresse")->text(), QString());
+    QCOMPARE(p.session->settings().webName, QStringLiteral("Zweiter"));
+    QCOMPARE(p.session->settings().furtherWebCalls.size(), 1);
+    QCOMPARE(p.session->settings().furtherWebCalls.constFirst().name, QStringLiteral("Erster"));
+
+    // Kept at the close, shown again at the next start.
+    closeWindow(p);
+    reopen(p);
+    const Settings saved = loadSettings(IniFile(settingsIniPath(p.dataPath()))).settings;
+    QCOMPARE(saved.webUrl, QStringLiteral("https://127.0.0.1/zwei"));
+    QCOMPARE(saved.furtherWebCalls.size(), 1);
+    QCOMPARE(saved.furtherWebCalls.constFirst().name, QStringLiteral("Erster"));
+    QCOMPARE(listedCalls(p), QStringList({QStringLiteral("Zweiter"), QStringLiteral("Erster")}));
+
+    list = p.field<QListWidget>("lstWebAufrufe");
+    list->setCurrentRow(1);
+    button("btnWebEntfernen")->click();
+    QCOMPARE(listedCalls(p), QStringList({QStringLiteral("Zweiter")}));
+    QCOMPARE(shownName(p), QStringLiteral("Zweiter"));
+    QVERIFY(p.session->settings().furtherWebCalls.isEmpty());
+}
+
+// "Jetzt testen" against a local server that answers only once the test has looked at the page:
+// meanwhile the tile is busy and the list held; then the status and the answer's first line show,
+// and the log book has the call marked as a test.
+void TestSettingsWindow::webCallTestShowsAnswer()
+{
+    WindowFixture p;
+    p.start();
+    QVERIFY(p.waitForDeferredStart());
+    auto *tile = p.field<QPushButton>("btnWebTesten");
+    const QString caption = tile->text();
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QStringList seenWhileOut;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+            if (!socket->peek(4096).contains("\r\n\r\n"))
+                return;
+            seenWhileOut << QString::number(tile->isEnabled()) << tile->text()
+                         << QString::number(p.field<QListWidget>("lstWebAufrufe")->isEnabled());
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 21\r\nConnection: close\r\n\r\n"
+                          "good 203.0.113.7\nmehr");
+            socket->disconnectFromHost();
+        });
+    });
+    p.field<QLineEdit>("edtWebName")->setText(QStringLiteral("Telefon"));
+    p.field<QLineEdit>("edtWebAdresse")
+        ->setText(QStringLiteral("http://127.0.0.1:%1/test").arg(server.serverPort()));
+
+    tile->click();
+    QCOMPARE(seenWhileOut, QStringList({QStringLiteral("0"), QStringLiteral("Test läuft …"),
+                                        QStringLiteral("0")}));
+    const QString shown = p.field<QLabel>("lblWebTestErgebnis")->text();
+    QVERIFY2(shown.contains(QStringLiteral("HTTP-Status 200: good 203.0.113.7")),
+             qPrintable(shown));
+    QVERIFY(!shown.contains(QStringLiteral("mehr")));
+    QVERIFY(tile->isEnabled());
+    QCOMPARE(tile->text(), caption);
+    const QString logged = LogPhrase::webCallTest.toString() + QStringLiteral(" Telefon") +
+                           LogPhrase::testDone.toString() + QStringLiteral("200");
+    QVERIFY2(std::any_of(p.logLines().begin(), p.logLines().end(),
+                         [&](const QString &line) { return line.endsWith(logged); }),
+             qPrintable(p.logLines().join(u'\n')));
+}
+
+void TestSettingsWindow::webCallListRefusedOnSave_data()
+{
+    QTest::addColumn<QString>("secondName");
+    QTest::addColumn<QString>("headers");
+    QTest::addColumn<QString>("refusal"); // empty: kept
+
+    QTest::newRow("own names") << "Zweiter"
+                               << "X-Gotify-Key: abc" << QString();
+    QTest::newRow("unnamed twice") << ""
+                                   << "" << QString();
+    QTest::newRow("same name in other case and blanks") << "  telefon "
+                                                        << ""
+                                                        << "Zwei Web-Aufrufe heißen „telefon“";
+    QTest::newRow("header line without colon") << "Zweiter"
+                                               << "Authorization Bearer abc"
+                                               << "Web-Aufruf „Zweiter“: ";
+    QTest::newRow("header the call sets itself") << "Zweiter"
+                                                 << "Content-Length: 3"
+                                                 << "Web-Aufruf „Zweiter“: ";
+}
+
+// "Speichern" refuses a list whose calls the retry and the holds could not tell apart, or whose
+// header lines the call would refuse, with the call's own reason.
+void TestSettingsWindow::webCallListRefusedOnSave()
+{
+    QFETCH(QString, secondName);
+    QFETCH(QString, headers);
+    QFETCH(QString, refusal);
+    WindowFixture p;
+    p.start();
+    QVERIFY(p.waitForDeferredStart());
+    p.field<QLineEdit>("edtWebName")
+        ->setText(secondName.isEmpty() ? QString() : QStringLiteral("Telefon"));
+    p.field<QPushButton>("btnWebNeu")->click();
+    p.field<QLineEdit>("edtWebName")->setText(secondName);
+    p.field<QPlainTextEdit>("edtWebKopfzeilen")->setPlainText(headers);
+    const QString problem = p.window->findChild<SettingsPage *>()->webCallListProblem();
+    if (refusal.isEmpty())
+        QCOMPARE(problem, QString());
+    else
+        QVERIFY2(problem.startsWith(refusal) && problem.size() > refusal.size(),
+                 qPrintable(problem));
+    QVERIFY(!problem.contains(QStringLiteral("abc")));
+}
+
 void TestSettingsWindow::webCallChoicesInFileOrder()
 {
     WindowFixture p;

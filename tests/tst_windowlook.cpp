@@ -87,19 +87,32 @@ QPair<int, int> inkColumns(const QImage &image, const QRect &area, QRgb backgrou
     return {first, last};
 }
 
-int freeInkWidth(const QString &text, const QFont &font, qreal ratio)
+// The colour inside an area that stands out most from the background: the caption's ink.
+QRgb strongestColour(const QImage &image, const QRect &area, QRgb background)
+{
+    QRgb strongest = background;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (contrast(image.pixel(x, y), background) > contrast(strongest, background))
+                strongest = image.pixel(x, y);
+    return strongest;
+}
+
+// In the tile's own colours: the faint edges of the glyphs count alike in both, also where the
+// caption stands out little (a disabled tile's grey on silver).
+int freeInkWidth(const QString &text, const QFont &font, qreal ratio, QRgb background, QRgb ink)
 {
     const QFontMetrics metrics(font);
     QImage image(qCeil((metrics.horizontalAdvance(text) + 40) * ratio),
                  qCeil((metrics.height() + 10) * ratio), QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
-    image.fill(Qt::black);
+    image.fill(background);
     QPainter painter(&image);
     painter.setFont(font);
-    painter.setPen(Qt::white);
+    painter.setPen(QColor(ink));
     painter.drawText(QPointF(20, 5 + metrics.ascent()), text);
     painter.end();
-    const auto [first, last] = inkColumns(image, image.rect(), qRgb(0, 0, 0));
+    const auto [first, last] = inkColumns(image, image.rect(), background);
     return last - first + 1;
 }
 
@@ -265,13 +278,17 @@ void TestWindowLook::tileCaptionsAreWhole()
     const qreal ratio = image.devicePixelRatio();
     const int border = qCeil(2 * ratio);
     const QRect inside = image.rect().adjusted(border, border, -border, -border);
-    const auto [first, last] = inkColumns(image, inside, mostFrequentColour(image));
+    const QRgb background = mostFrequentColour(image);
+    const auto [first, last] = inkColumns(image, inside, background);
     QVERIFY(first >= 0);
-    QVERIFY2(last - first + 1 >= freeInkWidth(button->text(), button->font(), ratio) - 1,
-             qPrintable(QStringLiteral("%1 pixels wide, caption ink from %2 to %3")
+    const int freeWidth = freeInkWidth(button->text(), button->font(), ratio, background,
+                                       strongestColour(image, inside, background));
+    QVERIFY2(last - first + 1 >= freeWidth - 1,
+             qPrintable(QStringLiteral("%1 pixels wide, caption ink from %2 to %3, drawn freely %4")
                             .arg(image.width())
                             .arg(first)
-                            .arg(last)));
+                            .arg(last)
+                            .arg(freeWidth)));
     QVERIFY(last < inside.right());
 }
 

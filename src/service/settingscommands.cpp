@@ -76,7 +76,9 @@ int setSettings(IniFile &ini, const QStringList &assignments)
             return refuse(
                 QCoreApplication::translate("SettingsCommands",
                                             "Eine Einstellung „%1“ gibt es nicht. Es gibt: %2.")
-                    .arg(assignment.first(equals), settingKeys().join(u' ')));
+                    .arg(
+                        assignment.first(equals),
+                        settingKeys(loadSettings(ini).settings.furtherWebCalls.size()).join(u' ')));
         if (isPasswordKey(name))
             return refuse(
                 QCoreApplication::translate("SettingsCommands",
@@ -96,24 +98,34 @@ int setSettings(IniFile &ini, const QStringList &assignments)
 
 int setPassword(IniFile &ini, const QString &channel)
 {
-    const PasswordKey *found = nullptr;
-    for (const PasswordKey &key : passwordKeys) {
-        if (channel.compare(QLatin1String(key.channel), Qt::CaseInsensitive) == 0)
-            found = &key;
+    QString channelName, key;
+    for (const PasswordKey &known : passwordKeys) {
+        if (channel.compare(QLatin1String(known.channel), Qt::CaseInsensitive) == 0) {
+            channelName = QLatin1String(known.channel);
+            key = QLatin1String(known.key);
+        }
     }
-    if (!found)
-        return refuse(
-            QCoreApplication::translate(
-                "SettingsCommands", "--password erwartet FTP, EMAIL, WEB oder PROXY, nicht „%1“.")
-                .arg(channel));
-    const QString channelName = QLatin1String(found->channel);
+    // A further web call by its section: WEB2 to WEB16.
+    const QString furtherKey = settingKey(channel + QStringLiteral("/Password"));
+    if (key.isEmpty() && !furtherKey.isEmpty()) {
+        channelName = furtherKey.section(u'/', 0, 0);
+        key = furtherKey;
+    }
+    if (key.isEmpty())
+        return refuse(QCoreApplication::translate(
+                          "SettingsCommands", "--password erwartet FTP, EMAIL, WEB, WEB2 bis WEB16 "
+                                              "oder PROXY, nicht „%1“.")
+                          .arg(channel));
+    const StoredSettings stored = loadSettings(ini);
+    // Asked before the password is typed: a call the file does not hold takes none.
+    if (!settingKeys(stored.settings.furtherWebCalls.size()).contains(key))
+        return refuse(missingWebCall(channelName, stored.settings.furtherWebCalls.size()));
     const std::optional<QString> password = readPassword(
         QCoreApplication::translate("SettingsCommands", "Passwort für %1: ").arg(channelName));
     if (!password || password->isEmpty())
         return refuse(QCoreApplication::translate("SettingsCommands",
                                                   "Kein Passwort gelesen; nichts geändert."));
-    const QString key = QLatin1String(found->key);
-    if (loadSettings(ini).settings.keyring)
+    if (stored.settings.keyring)
         return storeInKeyring(ini, key, channelName, *password);
     const int status = write(ini, {{key, *password}});
     if (status == 0)

@@ -119,12 +119,24 @@ WebCallTestAnswer Session::testWebCall(const WebCallSettings &call, qsizetype po
         notice.ipv6Address = found.ipv6;
         notice.previousIpv6Address = notified.ipv6;
     }
-    WebCallChannel channel(call, position,
-                           {m_settings.proxyServer, m_settings.proxyUser, m_settings.proxyPassword},
-                           m_webCallHold);
+    // Sent as a run sends it: an empty password is the keyring's, the proxy's as every check's.
+    WebCallSettings sent = call;
+    ProxySettings proxy{m_settings.proxyServer, m_settings.proxyUser, m_settings.proxyPassword};
+    QString keyringProblem;
+    try {
+        proxy.password = checkSettings().proxyPassword;
+        if (m_settings.keyring && sent.password.isEmpty() &&
+            !m_keyring.read(webCallPasswordKey(position), sent.password, &keyringProblem))
+            throw AppError(keyringProblem);
+    } catch (const AppError &error) {
+        keyringProblem = error.message();
+    }
+    WebCallChannel channel(sent, position, proxy, m_webCallHold);
     const QString named = channel.label().isEmpty() ? QString() : u' ' + channel.label();
     WebCallTestAnswer answer;
     try {
+        if (!keyringProblem.isEmpty())
+            throw AppError(keyringProblem);
         answer = channel.test(notice);
     } catch (const AppError &error) {
         answer.verdict = {WebCallVerdict::Kind::Failed, error.message()};
@@ -223,8 +235,10 @@ void Session::chooseKeyring(bool on)
                : movePasswordsOutOfKeyring(m_settingsIni, moving, m_keyring, &problem);
         if (moved) {
             m_settings.keyring = moving.keyring;
-            for (const KeyringPassword &password : keyringPasswords())
-                m_settings.*password.password = moving.*password.password;
+            for (const KeyringPassword &password : keyringPasswords(moving)) {
+                if (QString *field = password.field(m_settings))
+                    *field = password.of(moving);
+            }
         }
         if (!problem.isEmpty())
             emit errorOccurred(problem);
@@ -234,10 +248,11 @@ void Session::chooseKeyring(bool on)
 
 void Session::storeTypedPasswords(Settings &toSave)
 {
-    const bool typed = std::any_of(keyringPasswords().begin(), keyringPasswords().end(),
-                                   [&toSave](const KeyringPassword &password) {
-                                       return !(toSave.*password.password).isEmpty();
-                                   });
+    const std::vector<KeyringPassword> passwords = keyringPasswords(toSave);
+    const bool typed =
+        std::any_of(passwords.begin(), passwords.end(), [&toSave](const KeyringPassword &password) {
+            return !password.of(toSave).isEmpty();
+        });
     QString problem;
     // Refused: the save keeps them in the file, scrambled, rather than losing them.
     if (toSave.keyring && typed &&

@@ -44,18 +44,39 @@ bool finish(QKeychain::Job &job, QString *error, bool missingIsFine = false)
 
 } // namespace
 
-const std::vector<KeyringPassword> &keyringPasswords()
+QString webCallPasswordKey(qsizetype position)
 {
-    static const std::vector<KeyringPassword> passwords = {
-        {"EMAIL/Password", &Settings::emailPassword,
-         [](const Settings &s) { return s.emailActive; }, PasswordUser::Run},
-        {"FTP/Password", &Settings::ftpPassword, [](const Settings &s) { return s.ftpActive; },
-         PasswordUser::Run},
-        {"PS/PPP", &Settings::proxyPassword,
-         [](const Settings &s) { return !s.proxyUser.isEmpty(); }, PasswordUser::Check},
-        {"WEB/Password", &Settings::webPassword, [](const Settings &s) { return s.webActive; },
-         PasswordUser::Run},
+    return (position == 0 ? QStringLiteral("WEB") : webCallSection(position)) +
+           QStringLiteral("/Password");
+}
+
+std::vector<KeyringPassword> keyringPasswords(const Settings &settings)
+{
+    const auto fieldOf = [](QString Settings::*member) {
+        return [member](Settings &s) {
+            return &(s.*member);
+        };
     };
+    std::vector<KeyringPassword> passwords = {
+        {QStringLiteral("EMAIL/Password"), fieldOf(&Settings::emailPassword),
+         [](const Settings &s) { return s.emailActive; }, PasswordUser::Run},
+        {QStringLiteral("FTP/Password"), fieldOf(&Settings::ftpPassword),
+         [](const Settings &s) { return s.ftpActive; }, PasswordUser::Run},
+        {QStringLiteral("PS/PPP"), fieldOf(&Settings::proxyPassword),
+         [](const Settings &s) { return !s.proxyUser.isEmpty(); }, PasswordUser::Check},
+        {webCallPasswordKey(0), fieldOf(&Settings::webPassword),
+         [](const Settings &s) { return s.webActive; }, PasswordUser::Run},
+    };
+    for (qsizetype at = 0; at < settings.furtherWebCalls.size(); ++at)
+        passwords.push_back(
+            {webCallPasswordKey(at + 1),
+             [at](Settings &s) {
+                 return at < s.furtherWebCalls.size() ? &s.furtherWebCalls[at].password : nullptr;
+             },
+             [at](const Settings &s) {
+                 return at < s.furtherWebCalls.size() && s.furtherWebCalls[at].active;
+             },
+             PasswordUser::Run});
     return passwords;
 }
 
@@ -99,12 +120,13 @@ bool movePasswordsIntoKeyring(IniFile &ini, Settings &settings, Keyring &keyring
         for (const QString &key : written)
             keyring.remove(key, &ignored);
     };
-    for (const KeyringPassword &password : keyringPasswords()) {
-        const QString key = QString::fromLatin1(password.key);
+    const std::vector<KeyringPassword> passwords = keyringPasswords(settings);
+    for (const KeyringPassword &password : passwords) {
+        const QString &key = password.key;
         emptied.append({key, QString()});
-        if ((settings.*password.password).isEmpty())
+        if (password.of(settings).isEmpty())
             continue;
-        if (!keyring.write(key, settings.*password.password, error)) {
+        if (!keyring.write(key, password.of(settings), error)) {
             takeBack();
             return false;
         }
@@ -118,8 +140,8 @@ bool movePasswordsIntoKeyring(IniFile &ini, Settings &settings, Keyring &keyring
         *error = failure.message();
         return false;
     }
-    for (const KeyringPassword &password : keyringPasswords())
-        (settings.*password.password).clear();
+    for (const KeyringPassword &password : passwords)
+        password.of(settings).clear();
     settings.keyring = true;
     return true;
 }
@@ -128,9 +150,10 @@ bool movePasswordsOutOfKeyring(IniFile &ini, Settings &settings, Keyring &keyrin
 {
     Settings restored = settings;
     QList<std::pair<QString, QString>> texts;
-    for (const KeyringPassword &password : keyringPasswords()) {
-        const QString key = QString::fromLatin1(password.key);
-        QString &secret = restored.*password.password;
+    const std::vector<KeyringPassword> passwords = keyringPasswords(settings);
+    for (const KeyringPassword &password : passwords) {
+        const QString &key = password.key;
+        QString &secret = password.of(restored);
         if (secret.isEmpty() && !keyring.read(key, secret, error))
             return false;
         texts.append({key, secret});
@@ -146,9 +169,9 @@ bool movePasswordsOutOfKeyring(IniFile &ini, Settings &settings, Keyring &keyrin
     settings = restored;
     // The file holds every password now: an entry left behind loses nothing.
     QStringList leftOver;
-    for (const KeyringPassword &password : keyringPasswords()) {
+    for (const KeyringPassword &password : passwords) {
         QString problem;
-        if (!keyring.remove(QString::fromLatin1(password.key), &problem))
+        if (!keyring.remove(password.key, &problem))
             leftOver << problem;
     }
     if (!leftOver.isEmpty())
@@ -160,10 +183,10 @@ bool readPasswordsInUse(Settings &settings, PasswordUser user, Keyring &keyring,
 {
     if (!settings.keyring)
         return true;
-    for (const KeyringPassword &password : keyringPasswords()) {
-        QString &secret = settings.*password.password;
+    for (const KeyringPassword &password : keyringPasswords(settings)) {
+        QString &secret = password.of(settings);
         if (password.user == user && password.inUse(settings) && secret.isEmpty() &&
-            !keyring.read(QString::fromLatin1(password.key), secret, error))
+            !keyring.read(password.key, secret, error))
             return false;
     }
     return true;

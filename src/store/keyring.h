@@ -3,6 +3,7 @@
 #include "store/settings.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 // Who needs a password: the notification run's channels, or every check (the proxy).
@@ -17,14 +18,26 @@ enum class PasswordUser
 // settings use it now.
 struct KeyringPassword
 {
-    const char *key;
-    QString Settings::*password;
-    bool (*inUse)(const Settings &settings);
+    QString key;
+    // The field in settings; null where they hold no such web call (the list changed).
+    std::function<QString *(Settings &settings)> field;
+    std::function<bool(const Settings &settings)> inUse;
     PasswordUser user;
+
+    QString &of(Settings &settings) const { return *field(settings); }
+    const QString &of(const Settings &settings) const
+    {
+        return *field(const_cast<Settings &>(settings));
+    }
 };
 
-// Every password of the settings file, in the order of the file.
-const std::vector<KeyringPassword> &keyringPasswords();
+// The key, and keyring entry, of the web call's password at position in the list:
+// "WEB/Password" for the first, "WEB2/Password" for the second.
+QString webCallPasswordKey(qsizetype position);
+
+// Every password of the settings file, in the order of the file: e-mail, FTP, proxy, the first
+// web call, then each further call that settings hold (WEB2/Password...).
+std::vector<KeyringPassword> keyringPasswords(const Settings &settings);
 
 // The desktop's keyring (Secret Service, KWallet) through QtKeychain, one entry per password
 // under the service "QuilmIP". Each call waits for the keyring's answer in a local event loop, so

@@ -347,41 +347,71 @@ QString spelling(const Key &key)
     return QString::fromLatin1(key.section) + u'/' + QString::fromLatin1(key.name);
 }
 
+// A settable key as a name finds it: a key of the table, or one of [WEB]'s in the section of a
+// further web call (WEB2 to WEB16).
+struct FoundKey
+{
+    const Key *key = nullptr;
+    QString section;
+    // 1 for the second call; 0 for a key of the table itself.
+    qsizetype furtherCall = 0;
+
+    QString spelt() const { return section + u'/' + QString::fromLatin1(key->name); }
+};
+
+bool isWebCallKey(const Key &key)
+{
+    return qstrcmp(key.section, "WEB") == 0 && isSettable(key);
+}
+
 // SECTION/Key in any letter case, as the file matches names.
-const Key *findSettable(const QString &name)
+FoundKey findSettable(const QString &name)
 {
     for (const Key &key : keyTable) {
         if (isSettable(key) && spelling(key).compare(name, Qt::CaseInsensitive) == 0)
-            return &key;
+            return {&key, QString::fromLatin1(key.section)};
     }
-    return nullptr;
+    const qsizetype slash = name.indexOf(u'/');
+    const QString section = name.first(std::max<qsizetype>(slash, 0)).toUpper();
+    for (qsizetype call = 1; slash > 0 && call < mostWebCalls; ++call) {
+        if (section != webCallSection(call))
+            continue;
+        for (const Key &key : keyTable) {
+            if (isWebCallKey(key) &&
+                name.sliced(slash + 1).compare(QLatin1String(key.name), Qt::CaseInsensitive) == 0)
+                return {&key, section, call};
+        }
+    }
+    return {};
 }
 
-QString refusedValue(const QString &text, const Key &key, const QString &allowed)
+QString refusedValue(const QString &text, const QString &name, const QString &allowed)
 {
     return QCoreApplication::translate("Settings",
                                        "Der Wert „%1“ ist für %2 nicht erlaubt: erlaubt %3.")
-        .arg(text, spelling(key), allowed);
+        .arg(text, name, allowed);
 }
 
 // The text as the file stores the key's value; throws AppError when it is none of its values.
-QString validatedText(const Key &key, const QString &text)
+QString validatedText(const FoundKey &found, const QString &text)
 {
+    const Key &key = *found.key;
     return std::visit(
         [&](auto member) -> QString {
             using T =
                 std::remove_cvref_t<decltype(valueOf(std::declval<StoredSettings &>(), member))>;
             if constexpr (std::is_same_v<T, bool>) {
                 if (text != u"0" && text != u"1")
-                    throw AppError(refusedValue(
-                        text, key, QCoreApplication::translate("Settings", "sind 0 und 1")));
+                    throw AppError(
+                        refusedValue(text, found.spelt(),
+                                     QCoreApplication::translate("Settings", "sind 0 und 1")));
                 return text;
             } else if constexpr (std::is_same_v<T, qint32>) {
                 bool isNumber = false;
                 const qint32 value = text.toInt(&isNumber);
                 if (!isNumber || value < key.range.low || value > key.range.high)
                     throw AppError(refusedValue(
-                        text, key,
+                        text, found.spelt(),
                         QCoreApplication::translate("Settings", "ist eine ganze Zahl von %1 bis %2")
                             .arg(key.range.low)
                             .arg(key.range.high)));
@@ -390,6 +420,25 @@ QString validatedText(const Key &key, const QString &text)
                 return IniFile::quotedWhereNeeded(
                     storedText(fieldText(text, key.form, false), key.form));
             }
+        },
+        key.member);
+}
+
+// The value as --show prints it and --set takes it; a password as *** (nothing when empty).
+QString shownText(const Key &key, const StoredSettings &stored)
+{
+    return std::visit(
+        [&](auto member) -> QString {
+            const auto &value = valueOf(stored, member);
+            using T = std::remove_cvref_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, bool>)
+                return value ? QStringLiteral("1") : QStringLiteral("0");
+            else if constexpr (std::is_same_v<T, qint32>)
+                return QString::number(value);
+            else if (isPassword(key))
+                return value.isEmpty() ? QString() : QStringLiteral("***");
+            else
+                return storedText(value, key.form);
         },
         key.member);
 }
@@ -572,31 +621,45 @@ QString takeOverLegacyIni(const QString &filesPath, const QString &dataPath, Sto
     return legacyPath;
 }
 
-QStringList settingKeys()
+QString missingWebCall(const QString &section, qsizetype furtherWebCalls)
+{
+    return QCoreApplication::translate(
+               "Settings", "Einen Web-Aufruf %1 gibt es nicht; nach [WEB] gibt es %2 weitere.")
+        .arg(section)
+        .arg(furtherWebCalls);
+}
+
+QStringList settingKeys(qsizetype furtherWebCalls)
 {
     QStringList keys;
     for (const Key &key : keyTable) {
         if (isSettable(key))
             keys << spelling(key);
     }
+    for (qsizetype call = 1; call <= furtherWebCalls; ++call) {
+        for (const Key &key : keyTable) {
+            if (isWebCallKey(key))
+                keys << FoundKey{&key, webCallSection(call), call}.spelt();
+        }
+    }
     return keys;
 }
 
 QString settingKey(const QString &name)
 {
-    const Key *key = findSettable(name);
-    return key ? spelling(*key) : QString();
+    const FoundKey found = findSettable(name);
+    return found.key ? found.spelt() : QString();
 }
 
 bool isPasswordKey(const QString &name)
 {
-    const Key *key = findSettable(name);
-    return key && isPassword(*key);
+    const FoundKey found = findSettable(name);
+    return found.key && isPassword(*found.key);
 }
 
 NumberRange settingRange(const QString &key)
 {
-    const Key *found = findSettable(key);
+    const Key *found = findSettable(key).key;
     Q_ASSERT(found && std::holds_alternative<qint32 Settings::*>(found->member));
     return {found->range.low, found->range.high};
 }
@@ -604,14 +667,18 @@ NumberRange settingRange(const QString &key)
 void setSettingTexts(IniFile &ini, const QList<std::pair<QString, QString>> &namesAndTexts)
 {
     IniDocument file = ini.readForUpdate();
+    const qsizetype furtherCalls = readFurtherWebCalls(file).size();
     for (const auto &[name, text] : namesAndTexts) {
-        const Key *key = findSettable(name);
-        if (!key)
+        const FoundKey found = findSettable(name);
+        if (!found.key)
             throw AppError(
                 QCoreApplication::translate("Settings", "Eine Einstellung „%1“ gibt es nicht.")
                     .arg(name));
-        file.WriteString(QString::fromLatin1(key->section), QString::fromLatin1(key->name),
-                         validatedText(*key, text));
+        // A key of a call the list does not hold would make a section that is never read.
+        if (found.furtherCall > furtherCalls)
+            throw AppError(missingWebCall(found.section, furtherCalls));
+        file.WriteString(found.section, QString::fromLatin1(found.key->name),
+                         validatedText(found, text));
     }
     ini.write(file);
 }
@@ -620,23 +687,19 @@ QStringList settingTexts(const StoredSettings &stored)
 {
     QStringList lines;
     for (const Key &key : keyTable) {
-        if (!isSettable(key))
-            continue;
-        const QString text = std::visit(
-            [&](auto member) -> QString {
-                const auto &value = valueOf(stored, member);
-                using T = std::remove_cvref_t<decltype(value)>;
-                if constexpr (std::is_same_v<T, bool>)
-                    return value ? QStringLiteral("1") : QStringLiteral("0");
-                else if constexpr (std::is_same_v<T, qint32>)
-                    return QString::number(value);
-                else if (isPassword(key))
-                    return value.isEmpty() ? QString() : QStringLiteral("***");
-                else
-                    return storedText(value, key.form);
-            },
-            key.member);
-        lines << spelling(key) + u'=' + text;
+        if (isSettable(key))
+            lines << spelling(key) + u'=' + shownText(key, stored);
+    }
+    const QList<WebCallSettings> &further = stored.settings.furtherWebCalls;
+    for (qsizetype call = 1; call <= further.size(); ++call) {
+        // The call in [WEB]'s place, shown through [WEB]'s keys.
+        StoredSettings alone;
+        setWebCalls(alone.settings, {further[call - 1]});
+        for (const Key &key : keyTable) {
+            if (isWebCallKey(key))
+                lines << FoundKey{&key, webCallSection(call), call}.spelt() + u'=' +
+                             shownText(key, alone);
+        }
     }
     return lines;
 }

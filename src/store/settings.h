@@ -151,8 +151,11 @@ void saveSettings(IniFile &ini, const StoredSettings &stored);
 void saveRunState(IniFile &ini, const RunState &runState);
 
 // The keys a user sets, spelt as the table spells them ("Einstellungen/Interval"), in table
-// order: every key the program reads but EMAIL/Name, which comes from the user database.
-QStringList settingKeys();
+// order: every key the program reads but EMAIL/Name, which comes from the user database; then
+// [WEB]'s keys again for each of that many further web calls ("WEB2/URL").
+QStringList settingKeys(qsizetype furtherWebCalls = 0);
+// The refusal of a key of a further web call (section WEB5) that the file does not hold.
+QString missingWebCall(const QString &section, qsizetype furtherWebCalls);
 // name (SECTION/Key, letters in any case) as settingKeys() spells it; empty for any other name.
 QString settingKey(const QString &name);
 // A password: stored scrambled, PS/PPP as it stands.
@@ -169,10 +172,11 @@ NumberRange settingRange(const QString &key);
 // password in clear, stored as the file keeps it), all or none, with one write; every other line
 // of the file stays. Throws AppError for any other name, for a text that is no value of its key
 // (naming the key and its range: 0 and 1, or the numbers it takes), or when the file cannot be
-// written.
+// written. A further web call's key (WEB2/URL) is checked like [WEB]'s and refused when the file
+// holds no such call.
 void setSettingTexts(IniFile &ini, const QList<std::pair<QString, QString>> &namesAndTexts);
-// Each of settingKeys() as "Section/Key=value", the value as the file stores it; a password
-// shows as *** (as nothing when there is none).
+// Each of settingKeys() for the further web calls stored as "Section/Key=value", the value as
+// the file stores it; a password shows as *** (as nothing when there is none).
 QStringList settingTexts(const StoredSettings &stored);
 
 // Reads an older filesPath + "QuilmIP.ini" over stored (without PrefColor, the passwords as

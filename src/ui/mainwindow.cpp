@@ -66,17 +66,20 @@ MainWindow::MainWindow(Session &session, QString programFile, QWidget *parent)
     connect(m_settingsPage, &SettingsPage::saveClicked, this, &MainWindow::AdvMetroTile12Click);
     connect(m_settingsPage, &SettingsPage::keyringChosen, &m_session, &Session::chooseKeyring);
     connect(&m_session, &Session::keyringSettled, m_settingsPage, &SettingsPage::load);
-    connect(m_settingsPage, &SettingsPage::webCallTestRequested, this,
-            [this](const WebCallSettings &call, qsizetype position) {
-                const WebCallTestAnswer answer = m_session.testWebCall(call, position);
-                const bool done = answer.verdict.kind == WebCallVerdict::Kind::Done;
-                QString text =
-                    done ? tr("Erfolgreich.") : tr("Fehlgeschlagen: %1").arg(answer.verdict.reason);
-                if (answer.status != 0)
-                    text +=
-                        u' ' + tr("HTTP-Status %1: %2").arg(answer.status).arg(answer.firstLine);
-                m_settingsPage->showWebCallTest(text);
-            });
+    connect(
+        m_settingsPage, &SettingsPage::webCallTestRequested, this,
+        [this](const WebCallSettings &call, qsizetype position) {
+            // The call goes out off the window's thread; the window answers meanwhile.
+            WebCallTestAnswer answer;
+            if (!runShowingErrors(this, [&] { answer = m_session.testWebCall(call, position); }))
+                return; // the program is quitting
+            const bool done = answer.verdict.kind == WebCallVerdict::Kind::Done;
+            QString text =
+                done ? tr("Erfolgreich.") : tr("Fehlgeschlagen: %1").arg(answer.verdict.reason);
+            if (answer.status != 0)
+                text += u' ' + tr("HTTP-Status %1: %2").arg(answer.status).arg(answer.firstLine);
+            m_settingsPage->showWebCallTest(text);
+        });
     connectSession();
     FormCreate();
 }
@@ -475,6 +478,10 @@ void MainWindow::btnlogbuchleerenClick()
 
 void MainWindow::AdvMetroTile12Click()
 {
+    if (const QString problem = m_settingsPage->webCallListProblem(); !problem.isEmpty()) {
+        showStandardError(this, problem);
+        return;
+    }
     m_session.setSettings(m_settingsPage->settings());
     m_session.applySettings();
 }

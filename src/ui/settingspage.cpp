@@ -42,8 +42,9 @@ SettingsPage::SettingsPage(QWidget *parent)
     ui->cbWebInhaltstyp->setCurrentText(Settings().webContentType);
     // The row of list buttons must not squeeze a caption.
     for (QPushButton *button :
-         {ui->btnWebNeu, ui->btnWebEntfernen, ui->btnWebHoch, ui->btnWebRunter, ui->btnWebTesten})
+         {ui->btnWebNeu, ui->btnWebEntfernen, ui->btnWebHoch, ui->btnWebRunter})
         fitTileToCaption(*button);
+    fitWebTestTile();
     ui->cbWebMethode->addItem(tr("automatisch"), QString());
     for (const QString &method : webCallMethods())
         ui->cbWebMethode->addItem(method, method);
@@ -53,7 +54,8 @@ SettingsPage::SettingsPage(QWidget *parent)
     connect(ui->btnWebHoch, &QPushButton::clicked, this, [this] { moveWebCall(-1); });
     connect(ui->btnWebRunter, &QPushButton::clicked, this, [this] { moveWebCall(1); });
     connect(ui->btnWebTesten, &QPushButton::clicked, this, [this] {
-        ui->lblWebTestErgebnis->setText(tr("Wird gesendet …"));
+        m_webTestCaption = ui->btnWebTesten->text();
+        setWebCallTestRunning(true);
         emit webCallTestRequested(shownWebCall(), m_shownWebCall);
     });
     connect(ui->edtWebName, &QLineEdit::textChanged, this, [this] {
@@ -213,6 +215,17 @@ void SettingsPage::styleTiles(const QColor &highlight)
         tile->setStyleSheet(tileStyleSheet(highlight, highlight));
         fitTileToCaption(*tile);
     }
+    fitWebTestTile();
+}
+
+// Wide enough for its busy caption as well.
+void SettingsPage::fitWebTestTile()
+{
+    const QString caption = ui->btnWebTesten->text();
+    ui->btnWebTesten->setText(tr("Test läuft …"));
+    fitTileToCaption(*ui->btnWebTesten);
+    ui->btnWebTesten->setText(caption);
+    fitTileToCaption(*ui->btnWebTesten);
 }
 
 WebCallSettings SettingsPage::shownWebCall() const
@@ -272,10 +285,29 @@ void SettingsPage::listWebCalls(const QList<WebCallSettings> &calls, int current
         ui->lstWebAufrufe->setCurrentRow(current);
     }
     showWebCall(calls[current]);
-    ui->btnWebNeu->setEnabled(calls.size() < mostWebCalls);
-    ui->btnWebEntfernen->setEnabled(calls.size() > 1);
-    ui->btnWebHoch->setEnabled(current > 0);
-    ui->btnWebRunter->setEnabled(current + 1 < calls.size());
+    enableWebCallList();
+}
+
+// While a test is out, the list stays as it is, so that its answer shows beside its call.
+void SettingsPage::enableWebCallList()
+{
+    const bool idle = !m_webCallTestRunning;
+    const qsizetype count = m_webCalls.size();
+    ui->lstWebAufrufe->setEnabled(idle);
+    ui->btnWebNeu->setEnabled(idle && count < mostWebCalls);
+    ui->btnWebEntfernen->setEnabled(idle && count > 1);
+    ui->btnWebHoch->setEnabled(idle && m_shownWebCall > 0);
+    ui->btnWebRunter->setEnabled(idle && m_shownWebCall + 1 < count);
+    ui->btnWebTesten->setEnabled(idle);
+}
+
+void SettingsPage::setWebCallTestRunning(bool running)
+{
+    m_webCallTestRunning = running;
+    ui->btnWebTesten->setText(running ? tr("Test läuft …") : m_webTestCaption);
+    if (running)
+        ui->lblWebTestErgebnis->setText(tr("Wird gesendet …"));
+    enableWebCallList();
 }
 
 void SettingsPage::chooseWebCall(int row)
@@ -308,8 +340,27 @@ void SettingsPage::moveWebCall(int by)
     emit edited();
 }
 
+QString SettingsPage::webCallListProblem() const
+{
+    const QList<WebCallSettings> calls = webCallList();
+    QStringList names;
+    for (qsizetype row = 0; row < calls.size(); ++row) {
+        const QString listed = webCallListText(calls[row], int(row));
+        // The retry and the holds tell the calls apart by their names.
+        const QString name = calls[row].name.simplified();
+        if (!name.isEmpty() && names.contains(name, Qt::CaseInsensitive))
+            return tr("Zwei Web-Aufrufe heißen „%1“; geben Sie jedem einen eigenen Namen.")
+                .arg(name);
+        names << name;
+        if (const QString problem = headerLinesProblem(calls[row].headers); !problem.isEmpty())
+            return tr("Web-Aufruf „%1“: %2").arg(listed, problem);
+    }
+    return {};
+}
+
 void SettingsPage::showWebCallTest(const QString &text)
 {
+    setWebCallTestRunning(false);
     ui->lblWebTestErgebnis->setText(text);
 }
 

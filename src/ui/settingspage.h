@@ -27,7 +27,12 @@ public:
     // The file the upload sends, shown read-only.
     void setAddressFile(const QString &path);
 
-    // What "Jetzt testen" brought back for the call shown.
+    // Why the web call list cannot be kept as it stands (two calls of one name, header lines the
+    // call would refuse), German; empty when it can.
+    QString webCallListProblem() const;
+
+    // What "Jetzt testen" brought back for the call shown; the tile, busy since the click, is
+    // free again.
     void showWebCallTest(const QString &text);
 
     // The group panels take the accent colour; the proxy fields keep the system's colours.
@@ -57,6 +62,9 @@ private:
     void addWebCall();
     void removeWebCall();
     void moveWebCall(int by);
+    void enableWebCallList();
+    void setWebCallTestRunning(bool running);
+    void fitWebTestTile();
 
     std::unique_ptr<Ui::SettingsPage> ui;
     QString m_autostartEntry;
@@ -64,4 +72,6 @@ private:
     // The calls as the list holds them; the one shown has its fields as the truth.
     QList<WebCallSettings> m_webCalls;
     int m_shownWebCall = 0;
+    bool m_webCallTestRunning = false;
+    QString m_webTestCaption; // "Jetzt testen", as the form gives it
 };

@@ -24,30 +24,45 @@ struct KeyringFixture
     QStringList errors;
 
     static QString webPassword() { return QStringLiteral("Web geheim-ä"); }
-    // The four passwords of the file, in the order of keyringPasswords().
+    static QString secondWebPassword() { return QStringLiteral("Zweiter Aufruf geheim"); }
+    // The five passwords of the file, in the order of keyringPasswords(): the second web call's
+    // last.
     static QStringList passwords()
     {
         return {QStringLiteral("Mail geheim"), QStringLiteral("Ftp geheim"),
-                QStringLiteral("Proxy geheim"), webPassword()};
+                QStringLiteral("Proxy geheim"), webPassword(), secondWebPassword()};
+    }
+    // Settings holding a second web call, whose keyring entries are those of the fixture.
+    static Settings withSecondCall()
+    {
+        Settings settings;
+        settings.furtherWebCalls = {WebCallSettings()};
+        return settings;
     }
 
     QString path() const { return folder.path() + QLatin1Char('/'); }
     QString settingsFile() const { return settingsIniPath(path()); }
 
-    // The web call active, every password set, written as the program writes the file.
+    // Two web calls active, every password set, written as the program writes the file.
     bool writeSettings()
     {
         if (!provider.start())
             return false;
         provider.answer(QStringLiteral("nic/update"), 200, "good 203.0.113.7");
-        Settings settings;
+        Settings settings = withSecondCall();
         settings.webActive = true;
         settings.webTemplate = 1;
         settings.webUrl = provider.url(QStringLiteral("nic/update?myip={IP}"));
         settings.webUser = QStringLiteral("anna");
+        WebCallSettings &second = settings.furtherWebCalls.first();
+        second.active = true;
+        second.name = QStringLiteral("Zweiter");
+        second.url = provider.url(QStringLiteral("nic/update?hostname=zwei&myip={IP}"));
+        second.user = QStringLiteral("bert");
         settings.proxyUser = QStringLiteral("proxy-anna");
+        const std::vector<KeyringPassword> fields = keyringPasswords(settings);
         for (qsizetype i = 0; i < passwords().size(); ++i)
-            settings.*keyringPasswords()[i].password = passwords()[i];
+            fields[size_t(i)].of(settings) = passwords()[i];
         IniFile ini(settingsFile());
         RunState runState;
         runState.oldIP = QStringLiteral("198.51.100.1");
@@ -71,8 +86,8 @@ struct KeyringFixture
     static QStringList passwordsOf(const Settings &settings)
     {
         QStringList passwords;
-        for (const KeyringPassword &password : keyringPasswords())
-            passwords << settings.*password.password;
+        for (const KeyringPassword &password : keyringPasswords(settings))
+            passwords << password.of(settings);
         return passwords;
     }
     // Ticks the box where the keyring cannot take the passwords: what differs from a refusal
