@@ -873,6 +873,10 @@ Last: </translation>
         <source>Eine Einstellung „%1“ gibt es nicht.</source>
         <translation>There is no setting “%1”.</translation>
     </message>
+    <message>
+        <source>Einen Web-Aufruf %1 gibt es nicht; nach [WEB] gibt es %2 weitere.</source>
+        <translation>There is no web call %1; after [WEB] there are %2 more.</translation>
+    </message>
 </context>
 <context>
     <name>SettingsCommands</name>
@@ -893,10 +897,6 @@ Last: </translation>
         <translation>Saved: %1=%2</translation>
     </message>
     <message>
-        <source>--password erwartet FTP, EMAIL, WEB oder PROXY, nicht „%1“.</source>
-        <translation>--password expects FTP, EMAIL, WEB or PROXY, not “%1”.</translation>
-    </message>
-    <message>
         <source>Passwort für %1: </source>
         <translation>Password for %1: </translation>
     </message>
@@ -915,6 +915,10 @@ Last: </translation>
     <message>
         <source>Passwort für %1 im Schlüsselbund des Desktops gespeichert (%2).</source>
         <translation>Password for %1 saved in the desktop&apos;s keyring (%2).</translation>
+    </message>
+    <message>
+        <source>--password erwartet FTP, EMAIL, WEB, WEB2 bis WEB16 oder PROXY, nicht „%1“.</source>
+        <translation>--password expects FTP, EMAIL, WEB, WEB2 to WEB16 or PROXY, not “%1”.</translation>
     </message>
 </context>
 <context>
@@ -1366,6 +1370,18 @@ Last: </translation>
     <message>
         <source>Wird gesendet …</source>
         <translation>Sending…</translation>
+    </message>
+    <message>
+        <source>Test läuft …</source>
+        <translation>Testing…</translation>
+    </message>
+    <message>
+        <source>Zwei Web-Aufrufe heißen „%1“; geben Sie jedem einen eigenen Namen.</source>
+        <translation>Two web calls are named “%1”; give each one a name of its own.</translation>
+    </message>
+    <message>
+        <source>Web-Aufruf „%1“: %2</source>
+        <translation>Web call “%1”: %2</translation>
     </message>
 </context>
 <context>
