@@ -72,6 +72,7 @@ private slots:
     void initTestCase();
     void movesPasswordsInAndOut();
     void runTakesPasswordsFromKeyring();
+    void passwordsFollowReorderedCalls();
     void passwordCommandGoesIntoKeyring_data();
     void passwordCommandGoesIntoKeyring();
     void lockedKeyringLosesNothing();
@@ -140,6 +141,75 @@ void TestKeyring::runTakesPasswordsFromKeyring()
     QVERIFY(f.session->settings().furtherWebCalls.constFirst().password.isEmpty());
     for (const QString &password : KeyringFixture::passwords())
         QVERIFY(!f.logText().contains(password));
+
+    f.session->chooseKeyring(false);
+    QCOMPARE(storedEntries(), QStringList());
+}
+
+namespace {
+// Each provider user and the password the run sent them.
+QMap<QString, QString> passwordsSent(KeyringFixture &f)
+{
+    f.provider.clearReceived();
+    const QString failure = f.notifyNow();
+    QMap<QString, QString> sent;
+    if (!failure.isEmpty())
+        sent.insert(QStringLiteral("failure"), failure);
+    for (const auto &request : f.provider.receivedRequests())
+        sent.insert(request.user, request.password);
+    return sent;
+}
+
+// A start of the session on the fixture's files, once its first check has found the address.
+bool startAndCheck(KeyringFixture &f)
+{
+    const int before = f.lookup.calls + f.lookup.callsBoth;
+    f.start();
+    return QTest::qWaitFor([&] { return f.lookup.calls + f.lookup.callsBoth > before; });
+}
+} // namespace
+
+// Web calls moved in the list take their passwords along: each provider gets its own in the run,
+// after the close and at the next start; a removed call's entry goes, and no call takes it over.
+void TestKeyring::passwordsFollowReorderedCalls()
+{
+    KeyringFixture f;
+    QVERIFY(f.writeSettings());
+    QVERIFY(startAndCheck(f));
+    f.session->chooseKeyring(true);
+    QCOMPARE(f.errors, QStringList());
+    const QMap<QString, QString> own{{QStringLiteral("anna"), KeyringFixture::webPassword()},
+                                     {QStringLiteral("bert"), KeyringFixture::secondWebPassword()}};
+
+    Settings settings = f.session->settings();
+    QList<WebCallSettings> calls = webCalls(settings);
+    calls.swapItemsAt(0, 1);
+    setWebCalls(settings, calls);
+    f.session->setSettings(settings);
+    QCOMPARE(passwordsSent(f), own);
+
+    f.session->close();
+    QVERIFY(startAndCheck(f));
+    QCOMPARE(webCalls(f.session->settings()).constFirst().user, QStringLiteral("bert"));
+    QCOMPARE(passwordsSent(f), own);
+
+    // bert's call goes; a call added in its place has no password of anybody's.
+    settings = f.session->settings();
+    calls = webCalls(settings);
+    calls.removeFirst();
+    WebCallSettings added = calls.constFirst();
+    added.user = QStringLiteral("carl");
+    added.keyringEntry.clear();
+    calls << added;
+    setWebCalls(settings, calls);
+    f.session->setSettings(settings);
+    QCOMPARE(passwordsSent(f),
+             (QMap<QString, QString>{{QStringLiteral("anna"), KeyringFixture::webPassword()},
+                                     {QStringLiteral("carl"), QString()}}));
+    f.session->close();
+    QVERIFY(!storedEntries().join(u'\n').contains(KeyringFixture::secondWebPassword()));
+    QVERIFY(startAndCheck(f));
+    QCOMPARE(passwordsSent(f)[QStringLiteral("carl")], QString());
 
     f.session->chooseKeyring(false);
     QCOMPARE(storedEntries(), QStringList());

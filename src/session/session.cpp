@@ -125,8 +125,8 @@ WebCallTestAnswer Session::testWebCall(const WebCallSettings &call, qsizetype po
     QString keyringProblem;
     try {
         proxy.password = checkSettings().proxyPassword;
-        if (m_settings.keyring && sent.password.isEmpty() &&
-            !m_keyring.read(webCallPasswordKey(position), sent.password, &keyringProblem))
+        if (m_settings.keyring && sent.password.isEmpty() && !sent.keyringEntry.isEmpty() &&
+            !m_keyring.read(sent.keyringEntry, sent.password, &keyringProblem))
             throw AppError(keyringProblem);
     } catch (const AppError &error) {
         keyringProblem = error.message();
@@ -172,6 +172,8 @@ void Session::start()
             QFile::remove(legacyIni);
         });
     reportErrors([this] { m_notificationRun.restorePending(); });
+    pinWebCallEntries(loaded.settings);
+    m_webCallsPinned = webCalls(loaded.settings).size();
     m_settings = loaded.settings;
     m_settingsLoaded = true;
     const RunState &runState = loaded.runState;
@@ -238,7 +240,11 @@ void Session::chooseKeyring(bool on)
             for (const KeyringPassword &password : keyringPasswords(moving)) {
                 if (QString *field = password.field(m_settings))
                     *field = password.of(moving);
+                if (QString *entry =
+                        password.entryField ? password.entryField(m_settings) : nullptr)
+                    *entry = password.entryIn(moving);
             }
+            m_webCallsPinned = webCalls(moving).size();
         }
         if (!problem.isEmpty())
             emit errorOccurred(problem);
@@ -276,7 +282,10 @@ void Session::reloadSettings()
 {
     // A file that cannot be read would load as the defaults and switch every channel off.
     m_settingsIni.readForUpdate();
-    setSettings(loadSettings(m_settingsIni).settings);
+    Settings reloaded = loadSettings(m_settingsIni).settings;
+    pinWebCallEntries(reloaded);
+    m_webCallsPinned = webCalls(reloaded).size();
+    setSettings(reloaded);
     applySettings();
 }
 
@@ -313,6 +322,10 @@ void Session::close()
                 saveRunState(m_settingsIni, runState);
             else {
                 Settings toSave = m_settings;
+                // Moved or removed web calls take their passwords along first.
+                QString problem;
+                if (!rekeyWebCallEntries(toSave, m_webCallsPinned, m_keyring, &problem))
+                    emit errorOccurred(problem);
                 storeTypedPasswords(toSave);
                 saveSettings(m_settingsIni, {toSave, runState});
             }

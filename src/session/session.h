@@ -167,6 +167,9 @@ private:
     QTimer m_timer2;
     Settings m_settings;
     Keyring m_keyring;
+    // The web calls whose passwords were in the keyring's entries of their places at the last
+    // read or write of the settings file.
+    qsizetype m_webCallsPinned = 0;
     bool m_settingsLoaded = false;
     bool m_closed = false;
 };

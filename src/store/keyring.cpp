@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <algorithm>
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -65,7 +66,8 @@ std::vector<KeyringPassword> keyringPasswords(const Settings &settings)
         {QStringLiteral("PS/PPP"), fieldOf(&Settings::proxyPassword),
          [](const Settings &s) { return !s.proxyUser.isEmpty(); }, PasswordUser::Check},
         {webCallPasswordKey(0), fieldOf(&Settings::webPassword),
-         [](const Settings &s) { return s.webActive; }, PasswordUser::Run},
+         [](const Settings &s) { return s.webActive; }, PasswordUser::Run,
+         fieldOf(&Settings::webKeyringEntry)},
     };
     for (qsizetype at = 0; at < settings.furtherWebCalls.size(); ++at)
         passwords.push_back(
@@ -76,7 +78,11 @@ std::vector<KeyringPassword> keyringPasswords(const Settings &settings)
              [at](const Settings &s) {
                  return at < s.furtherWebCalls.size() && s.furtherWebCalls[at].active;
              },
-             PasswordUser::Run});
+             PasswordUser::Run,
+             [at](Settings &s) {
+                 return at < s.furtherWebCalls.size() ? &s.furtherWebCalls[at].keyringEntry
+                                                      : nullptr;
+             }});
     return passwords;
 }
 
@@ -143,6 +149,7 @@ bool movePasswordsIntoKeyring(IniFile &ini, Settings &settings, Keyring &keyring
     for (const KeyringPassword &password : passwords)
         password.of(settings).clear();
     settings.keyring = true;
+    pinWebCallEntries(settings);
     return true;
 }
 
@@ -154,7 +161,8 @@ bool movePasswordsOutOfKeyring(IniFile &ini, Settings &settings, Keyring &keyrin
     for (const KeyringPassword &password : passwords) {
         const QString &key = password.key;
         QString &secret = password.of(restored);
-        if (secret.isEmpty() && !keyring.read(key, secret, error))
+        const QString entry = password.entryIn(restored);
+        if (secret.isEmpty() && !entry.isEmpty() && !keyring.read(entry, secret, error))
             return false;
         texts.append({key, secret});
     }
@@ -170,10 +178,13 @@ bool movePasswordsOutOfKeyring(IniFile &ini, Settings &settings, Keyring &keyrin
     // The file holds every password now: an entry left behind loses nothing.
     QStringList leftOver;
     for (const KeyringPassword &password : passwords) {
-        QString problem;
-        if (!keyring.remove(password.key, &problem))
-            leftOver << problem;
+        for (const QString &entry : {password.key, password.entryIn(settings)}) {
+            QString problem;
+            if (!entry.isEmpty() && !keyring.remove(entry, &problem))
+                leftOver << problem;
+        }
     }
+    pinWebCallEntries(settings);
     if (!leftOver.isEmpty())
         *error = leftOver.first();
     return true;
@@ -185,8 +196,48 @@ bool readPasswordsInUse(Settings &settings, PasswordUser user, Keyring &keyring,
         return true;
     for (const KeyringPassword &password : keyringPasswords(settings)) {
         QString &secret = password.of(settings);
+        const QString entry = password.entryIn(settings);
         if (password.user == user && password.inUse(settings) && secret.isEmpty() &&
-            !keyring.read(password.key, secret, error))
+            !entry.isEmpty() && !keyring.read(entry, secret, error))
+            return false;
+    }
+    return true;
+}
+
+void pinWebCallEntries(Settings &settings)
+{
+    for (const KeyringPassword &password : keyringPasswords(settings)) {
+        if (password.entryField)
+            *password.entryField(settings) = settings.keyring ? password.key : QString();
+    }
+}
+
+bool rekeyWebCallEntries(Settings &settings, qsizetype callsPinned, Keyring &keyring,
+                         QString *error)
+{
+    const std::vector<KeyringPassword> passwords = keyringPasswords(settings);
+    const qsizetype calls = settings.furtherWebCalls.size() + 1;
+    const bool moved = std::any_of(passwords.begin(), passwords.end(), [&](const auto &password) {
+        return password.entryField && password.entryIn(settings) != password.key;
+    });
+    if (!settings.keyring || (!moved && calls >= callsPinned))
+        return true;
+    // Every call's password first, as entries may be swapped.
+    for (const KeyringPassword &password : passwords) {
+        QString &secret = password.of(settings);
+        const QString entry = password.entryIn(settings);
+        if (password.entryField && secret.isEmpty() && !entry.isEmpty() &&
+            !keyring.read(entry, secret, error))
+            return false;
+    }
+    // A place whose call has no password now must not hand another's on.
+    for (const KeyringPassword &password : passwords) {
+        if (password.entryField && password.of(settings).isEmpty() &&
+            !keyring.remove(password.key, error))
+            return false;
+    }
+    for (qsizetype place = calls; place < callsPinned; ++place) {
+        if (!keyring.remove(webCallPasswordKey(place), error))
             return false;
     }
     return true;

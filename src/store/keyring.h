@@ -23,11 +23,19 @@ struct KeyringPassword
     std::function<QString *(Settings &settings)> field;
     std::function<bool(const Settings &settings)> inUse;
     PasswordUser user;
+    // A web call's keyring entry in settings, which moves with the call; null for the others,
+    // whose entry is their key.
+    std::function<QString *(Settings &settings)> entryField = {};
 
     QString &of(Settings &settings) const { return *field(settings); }
     const QString &of(const Settings &settings) const
     {
         return *field(const_cast<Settings &>(settings));
+    }
+    // The entry that holds the password now; empty when none does (a web call added since).
+    QString entryIn(const Settings &settings) const
+    {
+        return entryField ? *entryField(const_cast<Settings &>(settings)) : key;
     }
 };
 
@@ -66,6 +74,18 @@ bool movePasswordsIntoKeyring(IniFile &ini, Settings &settings, Keyring &keyring
 // deleted. A failure before the file's write changes nothing; one of a deletion leaves the entry
 // behind, reported in error, while the file already holds every password (returns true).
 bool movePasswordsOutOfKeyring(IniFile &ini, Settings &settings, Keyring &keyring, QString *error);
+
+// Each web call's password is in the entry of its place in the list, as the settings file was
+// read or written with the passwords in the keyring.
+void pinWebCallEntries(Settings &settings);
+
+// Before the settings are written with the passwords in the keyring: when web calls were moved
+// or removed since pinWebCallEntries (callsPinned of them then), each call's password goes from
+// the entry that moved with it into the entry of its new place, and the entries of places no
+// call holds now are deleted. A password the keyring does not give stays empty; false with
+// error when the keyring fails, the passwords read so far in settings (for the file to keep).
+bool rekeyWebCallEntries(Settings &settings, qsizetype callsPinned, Keyring &keyring,
+                         QString *error);
 
 // Fills the empty passwords of settings that user needs now from the keyring, when the settings
 // keep them there; a password typed since the move is used as it stands.

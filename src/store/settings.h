@@ -88,7 +88,8 @@ struct Settings
     QString webBody;        // WEB/Body: edtWebInhalt, its whole text, line breaks included
     QString webContentType = QStringLiteral("text/plain"); // WEB/ContentType: cbWebInhaltstyp
     QString webUser;                                       // WEB/User: edtWebBenutzer
-    QString webPassword; // WEB/Password: edtWebPasswort, plain here, scrambled in the file
+    QString webPassword;     // WEB/Password: edtWebPasswort, plain here, scrambled in the file
+    QString webKeyringEntry; // not in the file: as WebCallSettings::keyringEntry
     // [WEB2]..[WEB16]: the web calls after the first (webCalls), each section only while it exists.
     QList<WebCallSettings> furtherWebCalls;
 

@@ -75,6 +75,7 @@ QList<WebCallSettings> webCalls(const Settings &settings)
     first.contentType = settings.webContentType;
     first.user = settings.webUser;
     first.password = settings.webPassword;
+    first.keyringEntry = settings.webKeyringEntry;
     return QList<WebCallSettings>{first} + settings.furtherWebCalls;
 }
 
@@ -91,6 +92,7 @@ void setWebCalls(Settings &settings, const QList<WebCallSettings> &calls)
     settings.webContentType = first.contentType;
     settings.webUser = first.user;
     settings.webPassword = first.password;
+    settings.webKeyringEntry = first.keyringEntry;
     settings.furtherWebCalls = calls.mid(1, mostWebCalls - 1);
 }
 

@@ -20,6 +20,9 @@ struct WebCallSettings
     QString contentType = QStringLiteral("text/plain"); // ContentType
     QString user;                                       // User
     QString password; // Password: plain here, scrambled in the file
+    // Not in the file: the desktop keyring's entry that holds the password while the passwords
+    // live there, which travels with the call when the list is reordered; empty when none does.
+    QString keyringEntry;
 
     WebCallSettings() : templateChoice(0) {}
     bool operator==(const WebCallSettings &) const = default;

@@ -230,7 +230,8 @@ void SettingsPage::fitWebTestTile()
 
 WebCallSettings SettingsPage::shownWebCall() const
 {
-    WebCallSettings call;
+    // What the fields do not show (the password's keyring entry) stays with the call.
+    WebCallSettings call = m_webCalls.value(m_shownWebCall);
     call.active = ui->chkWebAktiv->isChecked();
     call.name = ui->edtWebName->text();
     call.templateChoice = ui->cbWebVorlage->currentIndex();
