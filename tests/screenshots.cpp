@@ -138,15 +138,22 @@ int main(int argc, char *argv[])
         return window.grab().save(output.filePath(QStringLiteral("history-en.png"))) ? 0 : 1;
     }
 
-    // The web call's group as a user begins to fill it in: a template chosen, the password hidden.
+    // The web call's group as a user fills it in: a DNS name by DynDNS2 and, as a second call, a
+    // push message by Gotify, its token still to be filled in; the password hidden.
     window.setcolors(defaultAccentValue);
     window.findChild<QAction *>(QStringLiteral("ActEinstellungen"))->trigger();
-    window.findChild<QCheckBox *>(QStringLiteral("chkWebAktiv"))->setChecked(true);
-    window.findChild<QComboBox *>(QStringLiteral("cbWebVorlage"))->setCurrentIndex(1);
+    const auto fillWebCall = [&window](int choice, const QString &name) {
+        window.findChild<QCheckBox *>(QStringLiteral("chkWebAktiv"))->setChecked(true);
+        window.findChild<QComboBox *>(QStringLiteral("cbWebVorlage"))->setCurrentIndex(choice);
+        window.findChild<QLineEdit *>(QStringLiteral("edtWebName"))->setText(name);
+    };
+    fillWebCall(1, QStringLiteral("Heim-DNS"));
     window.findChild<QLineEdit *>(QStringLiteral("edtWebBenutzer"))
         ->setText(QStringLiteral("anna"));
     window.findChild<QLineEdit *>(QStringLiteral("edtWebPasswort"))
         ->setText(QStringLiteral("geheim"));
+    window.findChild<QPushButton *>(QStringLiteral("btnWebNeu"))->click();
+    fillWebCall(6, QStringLiteral("Telefon"));
     auto *group = window.findChild<QWidget *>(QStringLiteral("grpWebAufruf"));
     window.findChild<QScrollArea *>(QStringLiteral("settingsScroll"))->ensureWidgetVisible(group);
     QTest::qWait(200);
@@ -162,7 +169,8 @@ int main(int argc, char *argv[])
         return 1;
     window.findChild<QCheckBox *>(QStringLiteral("chkKeyring"))->setChecked(false);
 
-    // Both families watched: the IPv6 line under the IPv4 ones after a check.
+    // Both families watched: the IPv6 line under the IPv4 ones after a check; no web call.
+    window.findChild<QPushButton *>(QStringLiteral("btnWebEntfernen"))->click();
     window.findChild<QCheckBox *>(QStringLiteral("chkWebAktiv"))->setChecked(false);
     window.findChild<QCheckBox *>(QStringLiteral("chkIPv6"))->setChecked(true);
     lookup.resultIpv6 = QStringLiteral("2001:db8:4f1a:7c00::2e");

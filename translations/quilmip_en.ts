@@ -1328,24 +1328,24 @@ Last: </translation>
         <translation>JSON webhook</translation>
     </message>
     <message>
-        <source>Name:</source>
-        <translation>Name:</translation>
+        <source>Name</source>
+        <translation>Name</translation>
     </message>
     <message>
         <source>Ein Name für diesen Aufruf, unter dem ihn das Protokoll nennt</source>
         <translation>A name for this call, by which the log names it</translation>
     </message>
     <message>
-        <source>Methode:</source>
-        <translation>Method:</translation>
+        <source>Methode</source>
+        <translation>Method</translation>
     </message>
     <message>
         <source>Die HTTP-Methode; automatisch: GET ohne Inhalt, POST mit Inhalt</source>
         <translation>The HTTP method; automatic: GET without a body, POST with one</translation>
     </message>
     <message>
-        <source>Kopfzeilen:</source>
-        <translation>Headers:</translation>
+        <source>Kopfzeilen</source>
+        <translation>Headers</translation>
     </message>
     <message>
         <source>Weitere Kopfzeilen, eine je Zeile als „Name: Wert“, z. B. Authorization: Bearer DEIN-TOKEN</source>
