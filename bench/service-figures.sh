@@ -37,12 +37,20 @@ program_env() {
   [ "$1" = quilmipd ] && echo "$unit_env"
   true
 }
+# Context switches of each thread, "thread count" a line.
 switches() {
-  cat /proc/"$1"/task/*/status 2>/dev/null |
-    awk '/^(non)?voluntary_ctxt_switches/ {sum += $2} END {print sum}'
+  for task in /proc/"$1"/task/*; do
+    awk -v t="${task##*/}" '/^(non)?voluntary_ctxt_switches/ {n += $2} END {print t, n}' \
+      "$task/status" 2>/dev/null || true
+  done
+}
+# Wake-ups a second between two samples of switches: a thread's own growth, all of it for a thread
+# that came meanwhile (one that ended meanwhile takes its last ones along).
+wakeups() {
+  awk -v s="$3" 'NR == FNR {before[$1] = $2; next} {n += $2 - before[$1]} END {printf "%.2f", n / s}' \
+    <(echo "$1") <(echo "$2")
 }
 rss_kib() { awk '/^VmRSS/ {print $2}' /proc/"$1"/status; }
-per_second() { awk -v n="$1" -v s="$2" 'BEGIN {printf "%.2f", n / s}'; }
 
 echo "start to first lookup request (and to the ready line), 5 starts each:"
 for program in quilmipd quilmip; do
@@ -73,7 +81,7 @@ pids+=($pid)
 sleep 5
 first=$(switches $pid)
 sleep 50
-echo "  RSS $(rss_kib $pid) KiB, wake-ups $(per_second $(($(switches $pid) - first)) 50) a second"
+echo "  RSS $(rss_kib $pid) KiB, wake-ups $(wakeups "$first" "$(switches $pid)" 50) a second"
 kill -TERM $pid
 wait $pid || true
 
@@ -83,17 +91,18 @@ env $(user_env "$home") "$work/app/quilmipd" --set Einstellungen/Interval=1 >/de
 env $(program_env quilmipd "$home") "$work/app/quilmipd" 2>"$home.err" &
 pid=$!
 pids+=($pid)
-made() { grep -c ' IP: ' "$home.err" || true; }
+# The background start opens the file a moment later.
+made() { cat "$home.err" 2>/dev/null | grep -c ' IP: ' || true; }
 until [ "$(made)" -ge 10 ]; do sleep 1; done
 rss10=$(rss_kib $pid)
 sleep 5
 first=$(switches $pid)
 sleep 50
-idle=$(($(switches $pid) - first))
+idle=$(wakeups "$first" "$(switches $pid)" 50)
 until [ "$(made)" -ge "$checks" ]; do sleep 1; done
 sleep 5
 echo "  RSS after check 10: $rss10 KiB, after check $checks: $(rss_kib $pid) KiB"
-echo "  wake-ups while idle (50 s between checks 10 and 11): $(per_second $idle 50) a second"
+echo "  wake-ups while idle (50 s between checks 10 and 11): $idle a second"
 echo "  threads $(ls /proc/$pid/task | wc -l), descriptors $(ls /proc/$pid/fd | wc -l)"
 kill -TERM $pid
 wait $pid
