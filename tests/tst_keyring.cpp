@@ -73,6 +73,7 @@ private slots:
     void movesPasswordsInAndOut();
     void runTakesPasswordsFromKeyring();
     void passwordsFollowReorderedCalls();
+    void turnedOffAfterReorderKeepsPairs();
     void passwordCommandGoesIntoKeyring_data();
     void passwordCommandGoesIntoKeyring();
     void lockedKeyringLosesNothing();
@@ -160,6 +161,23 @@ QMap<QString, QString> passwordsSent(KeyringFixture &f)
     return sent;
 }
 
+// Each provider user and their own password.
+QMap<QString, QString> ownPasswords()
+{
+    return {{QStringLiteral("anna"), KeyringFixture::webPassword()},
+            {QStringLiteral("bert"), KeyringFixture::secondWebPassword()}};
+}
+
+// The web calls' first two swapped, as "Nach unten" does.
+void swapWebCalls(Session &session)
+{
+    Settings settings = session.settings();
+    QList<WebCallSettings> calls = webCalls(settings);
+    calls.swapItemsAt(0, 1);
+    setWebCalls(settings, calls);
+    session.setSettings(settings);
+}
+
 // A start of the session on the fixture's files, once its first check has found the address.
 bool startAndCheck(KeyringFixture &f)
 {
@@ -178,14 +196,9 @@ void TestKeyring::passwordsFollowReorderedCalls()
     QVERIFY(startAndCheck(f));
     f.session->chooseKeyring(true);
     QCOMPARE(f.errors, QStringList());
-    const QMap<QString, QString> own{{QStringLiteral("anna"), KeyringFixture::webPassword()},
-                                     {QStringLiteral("bert"), KeyringFixture::secondWebPassword()}};
+    const QMap<QString, QString> own = ownPasswords();
 
-    Settings settings = f.session->settings();
-    QList<WebCallSettings> calls = webCalls(settings);
-    calls.swapItemsAt(0, 1);
-    setWebCalls(settings, calls);
-    f.session->setSettings(settings);
+    swapWebCalls(*f.session);
     QCOMPARE(passwordsSent(f), own);
 
     f.session->close();
@@ -194,8 +207,8 @@ void TestKeyring::passwordsFollowReorderedCalls()
     QCOMPARE(passwordsSent(f), own);
 
     // bert's call goes; a call added in its place has no password of anybody's.
-    settings = f.session->settings();
-    calls = webCalls(settings);
+    Settings settings = f.session->settings();
+    QList<WebCallSettings> calls = webCalls(settings);
     calls.removeFirst();
     WebCallSettings added = calls.constFirst();
     added.user = QStringLiteral("carl");
@@ -212,6 +225,24 @@ void TestKeyring::passwordsFollowReorderedCalls()
     QCOMPARE(passwordsSent(f)[QStringLiteral("carl")], QString());
 
     f.session->chooseKeyring(false);
+    QCOMPARE(storedEntries(), QStringList());
+}
+
+// Turned off after the list was reordered: the file pairs each password with its own call at once,
+// not only at the close.
+void TestKeyring::turnedOffAfterReorderKeepsPairs()
+{
+    KeyringFixture f;
+    QVERIFY(f.writeSettings());
+    f.start();
+    f.session->chooseKeyring(true);
+    swapWebCalls(*f.session);
+    f.session->chooseKeyring(false);
+    QCOMPARE(f.errors, QStringList());
+    QMap<QString, QString> inFile;
+    for (const WebCallSettings &call : webCalls(f.fileSettings()))
+        inFile.insert(call.user, call.password);
+    QCOMPARE(inFile, ownPasswords());
     QCOMPARE(storedEntries(), QStringList());
 }
 

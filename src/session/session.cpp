@@ -231,6 +231,7 @@ void Session::chooseKeyring(bool on)
         // The page may change the settings while the keyring is asked: only the passwords and
         // their place come back from the move.
         Settings moving = m_settings;
+        const bool reordered = webCallsMovedSincePin(m_settings, m_webCallsPinned);
         QString problem;
         const bool moved =
             on ? movePasswordsIntoKeyring(m_settingsIni, moving, m_keyring, &problem)
@@ -248,6 +249,14 @@ void Session::chooseKeyring(bool on)
         }
         if (!problem.isEmpty())
             emit errorOccurred(problem);
+        // The passwords went into the file's sections by the list's order: the sections follow
+        // it at once, so that no password stands beside another call's address.
+        if (moved && !on && reordered)
+            reportErrors([this] {
+                StoredSettings onFile = loadSettings(m_settingsIni);
+                onFile.settings = m_settings;
+                saveSettings(m_settingsIni, onFile);
+            });
     }
     emit keyringSettled(m_settings);
 }

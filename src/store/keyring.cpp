@@ -212,16 +212,23 @@ void pinWebCallEntries(Settings &settings)
     }
 }
 
+bool webCallsMovedSincePin(const Settings &settings, qsizetype callsPinned)
+{
+    const std::vector<KeyringPassword> passwords = keyringPasswords(settings);
+    return settings.furtherWebCalls.size() + 1 < callsPinned ||
+           std::any_of(passwords.begin(), passwords.end(), [&](const auto &password) {
+               // A call added since has no entry: its place's may be a removed call's.
+               return password.entryField && password.entryIn(settings) != password.key;
+           });
+}
+
 bool rekeyWebCallEntries(Settings &settings, qsizetype callsPinned, Keyring &keyring,
                          QString *error)
 {
+    if (!settings.keyring || !webCallsMovedSincePin(settings, callsPinned))
+        return true;
     const std::vector<KeyringPassword> passwords = keyringPasswords(settings);
     const qsizetype calls = settings.furtherWebCalls.size() + 1;
-    const bool moved = std::any_of(passwords.begin(), passwords.end(), [&](const auto &password) {
-        return password.entryField && password.entryIn(settings) != password.key;
-    });
-    if (!settings.keyring || (!moved && calls >= callsPinned))
-        return true;
     // Every call's password first, as entries may be swapped.
     for (const KeyringPassword &password : passwords) {
         QString &secret = password.of(settings);

@@ -79,6 +79,11 @@ bool movePasswordsOutOfKeyring(IniFile &ini, Settings &settings, Keyring &keyrin
 // read or written with the passwords in the keyring.
 void pinWebCallEntries(Settings &settings);
 
+// While the passwords live in the keyring: whether web calls were added, moved or removed since
+// pinWebCallEntries (callsPinned of them then), so that the entries and the file's sections no
+// longer follow the list's order.
+bool webCallsMovedSincePin(const Settings &settings, qsizetype callsPinned);
+
 // Before the settings are written with the passwords in the keyring: when web calls were moved
 // or removed since pinWebCallEntries (callsPinned of them then), each call's password goes from
 // the entry that moved with it into the entry of its new place, and the entries of places no
