@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
+#include <future>
 
 // The guard within one process; tst_app runs it across real program copies.
 class TestSingleInstance : public QObject
@@ -13,6 +15,8 @@ class TestSingleInstance : public QObject
 
 private slots:
     void laterCopyAsksFirstToShow();
+    void firstCopyTellsWhetherItCameForward_data();
+    void firstCopyTellsWhetherItCameForward();
     void lockIsFreedWithTheFirstCopy();
     void oversizedRequestIsDropped();
 };
@@ -28,6 +32,38 @@ void TestSingleInstance::laterCopyAsksFirstToShow()
     QVERIFY(!second.claim());
     second.askFirstCopyToShow();
     QTRY_COMPARE(shown.count(), 1);
+}
+
+void TestSingleInstance::firstCopyTellsWhetherItCameForward_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<bool>("inFront");
+    QTest::newRow("in front") << true << true;
+    // A Wayland compositor kept the window back: the later copy says so on standard error.
+    QTest::newRow("kept back") << true << false;
+    // An older first copy that does not answer.
+    QTest::newRow("no answer") << false << false;
+}
+
+// The later copy waits for the first copy's answer, which comes once its window had its chance.
+void TestSingleInstance::firstCopyTellsWhetherItCameForward()
+{
+    QFETCH(bool, answers);
+    QFETCH(bool, inFront);
+    QTemporaryDir runtime;
+    SingleInstanceGuard first(runtime.path());
+    QVERIFY(first.claim());
+    if (answers)
+        connect(&first, &SingleInstanceGuard::showRequested, this,
+                [&first, inFront] { first.answerShow(inFront); });
+
+    // The later copy is another process: here a thread of its own, so that this one answers.
+    std::future<std::optional<bool>> told = std::async(std::launch::async, [&runtime] {
+        return SingleInstanceGuard(runtime.path()).askFirstCopyToShow();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(told.wait_for(std::chrono::seconds(0)) == std::future_status::ready,
+                             30000);
+    QCOMPARE(told.get(), answers ? std::optional<bool>(inFront) : std::nullopt);
 }
 
 void TestSingleInstance::lockIsFreedWithTheFirstCopy()

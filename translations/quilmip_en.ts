@@ -712,10 +712,6 @@ Last: </translation>
         <source>HTTP-Status %1: %2</source>
         <translation>HTTP status %1: %2</translation>
     </message>
-    <message>
-        <source>QuilmIP: Der Wayland-Compositor lässt das Fenster nicht nach vorn; es ist über das Tray-Symbol oder die Taskleiste erreichbar.</source>
-        <translation>QuilmIP: the Wayland compositor does not let the window come to the front; it can be reached through the tray icon or the taskbar.</translation>
-    </message>
 </context>
 <context>
     <name>NotificationChannel</name>
@@ -2034,6 +2030,10 @@ Last: </translation>
     <message>
         <source>Das Programm wird bereits ausgeführt</source>
         <translation>The program is already running</translation>
+    </message>
+    <message>
+        <source>QuilmIP: Der Wayland-Compositor lässt das Fenster nicht nach vorn; es ist über das Tray-Symbol oder die Taskleiste erreichbar.</source>
+        <translation>QuilmIP: the Wayland compositor does not let the window come to the front; it can be reached through the tray icon or the taskbar.</translation>
     </message>
 </context>
 </TS>

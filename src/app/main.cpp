@@ -69,7 +69,12 @@ int main(int argc, char *argv[])
             return otherFaceRunsExitCode;
         }
         // A second copy: bring the first forward and end without a check, log line or save.
-        guard.askFirstCopyToShow();
+        if (guard.askFirstCopyToShow() == false)
+            std::fprintf(stderr, "%s\n",
+                         qPrintable(QCoreApplication::translate(
+                             "main", "QuilmIP: Der Wayland-Compositor lässt das Fenster nicht "
+                                     "nach vorn; es ist über das Tray-Symbol oder die "
+                                     "Taskleiste erreichbar.")));
         showInformation(
             nullptr, QCoreApplication::translate("main", "Das Programm wird bereits ausgeführt"));
         return 0;
@@ -89,8 +94,9 @@ int main(int argc, char *argv[])
     // exit rather than quit: a close while an error box of the start waits comes before the main
     // loop, where quit goes unheard; exit also ends the box's own loop.
     QObject::connect(&window, &MainWindow::closed, &app, [] { QCoreApplication::exit(0); });
-    QObject::connect(&guard, &SingleInstanceGuard::showRequested, &window,
-                     &MainWindow::bringForward);
+    QObject::connect(&guard, &SingleInstanceGuard::showRequested, &window, [&window, &guard] {
+        window.bringForward([&guard](bool inFront) { guard.answerShow(inFront); });
+    });
 
     SignalBridge signalBridge;
     QObject::connect(&signalBridge, &SignalBridge::terminationRequested, &window, &QWidget::close);

@@ -5,6 +5,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <utility>
 
 namespace {
 constexpr int connectTimeoutMs = 1000;
@@ -12,6 +13,10 @@ const QByteArray showCommand = QByteArrayLiteral("show\n");
 const QByteArray faceQuestion = QByteArrayLiteral("face\n");
 const QByteArray serviceAnswer = QByteArrayLiteral("service\n");
 const QByteArray windowAnswer = QByteArrayLiteral("window\n");
+const QByteArray inFrontAnswer = QByteArrayLiteral("front\n");
+const QByteArray keptBackAnswer = QByteArrayLiteral("behind\n");
+// The first copy answers a show at once, or on Wayland once the compositor had its say.
+constexpr int showAnswerTimeoutMs = 5000;
 // A request is one short line; a sender that goes past this without a line break is dropped
 // before it can fill the memory.
 constexpr qint64 maxRequestBytes = 256;
@@ -54,15 +59,30 @@ void SingleInstanceGuard::release()
     m_lock.unlock();
 }
 
-void SingleInstanceGuard::askFirstCopyToShow() const
+std::optional<bool> SingleInstanceGuard::askFirstCopyToShow() const
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(connectTimeoutMs))
-        return;
+        return std::nullopt;
     socket.write(showCommand);
-    socket.waitForBytesWritten(connectTimeoutMs);
-    socket.disconnectFromServer();
+    const QDeadlineTimer deadline(showAnswerTimeoutMs);
+    while (!socket.canReadLine() && socket.waitForReadyRead(int(deadline.remainingTime()))) {
+    }
+    const QByteArray answer = socket.readLine(maxRequestBytes);
+    if (answer == inFrontAnswer)
+        return true;
+    if (answer == keptBackAnswer)
+        return false;
+    return std::nullopt;
+}
+
+void SingleInstanceGuard::answerShow(bool inFront)
+{
+    for (const QPointer<QLocalSocket> &socket : std::exchange(m_waitingForShow, {})) {
+        if (socket)
+            socket->write(inFront ? inFrontAnswer : keptBackAnswer);
+    }
 }
 
 std::optional<SingleInstanceGuard::Face> SingleInstanceGuard::runningFace() const
@@ -86,9 +106,10 @@ void SingleInstanceGuard::acceptConnection()
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             while (socket->canReadLine()) {
                 const QByteArray request = socket->readLine();
-                if (request == showCommand)
+                if (request == showCommand) {
+                    m_waitingForShow << socket;
                     emit showRequested();
-                else if (request == faceQuestion)
+                } else if (request == faceQuestion)
                     socket->write(m_face == Face::Service ? serviceAnswer : windowAnswer);
             }
             if (socket->bytesAvailable() >= maxRequestBytes) {

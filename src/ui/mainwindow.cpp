@@ -18,7 +18,6 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QScreen>
-#include <cstdio>
 
 namespace {
 // The maker's notice in the caption, between the product version and the version date.
@@ -415,20 +414,14 @@ void MainWindow::hideMainForm()
         showMinimized();
 }
 
-void MainWindow::bringForward()
+void MainWindow::bringForward(const std::function<void(bool inFront)> &told)
 {
     showMainForm();
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return;
+        return told(true);
     // A Wayland compositor may keep a window from coming forward unasked.
     constexpr int activationGraceMs = 2000;
-    QTimer::singleShot(activationGraceMs, this, [this] {
-        if (!isActiveWindow())
-            std::fprintf(stderr, "%s\n",
-                         qPrintable(tr("QuilmIP: Der Wayland-Compositor lässt das Fenster nicht "
-                                       "nach vorn; es ist über das Tray-Symbol oder die "
-                                       "Taskleiste erreichbar.")));
-    });
+    QTimer::singleShot(activationGraceMs, this, [this, told] { told(isActiveWindow()); });
 }
 
 void MainWindow::toggleFromTray()

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -41,7 +42,7 @@ public:
     void hideMainForm();
     // A second start asks for the window: shown and to the front where the window system lets
     // a program come forward by itself.
-    void bringForward();
+    void bringForward(const std::function<void(bool inFront)> &told);
     // The tray icon's left click where the desktop's host reports it: to the front, or into the
     // tray from the front.
     void toggleFromTray();
