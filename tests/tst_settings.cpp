@@ -350,7 +350,8 @@ void TestSettings::webCallListKeepsTheOldSectionAsItWas()
     longer << push << push;
     setWebCalls(settings, longer);
     saveSettings(ini, stored);
-    QVERIFY(readBytes(m_iniPath).contains("[WEB3]\r\nactive=0\r\nTemplate=0\r\nName=Telefon"));
+    QVERIFY(
+        readBytes(m_iniPath).contains("[WEB3]\r\nactive=0\r\nTemplate=0\r\nURL=\r\nName=Telefon"));
     QCOMPARE(webCalls(loadSettings(ini).settings), longer);
 
     setWebCalls(settings, longer.mid(0, 1));

@@ -243,15 +243,23 @@ template <typename Stored, typename T> auto &valueOf(Stored &stored, T RunState:
     return stored.runState.*member;
 }
 
+// [WEB]'s keys, which the section of every further web call repeats.
+bool isWebKey(const Key &key)
+{
+    return qstrcmp(key.section, "WEB") == 0;
+}
+
 // The default of a password applies to the stored text: an older file without FTP/Password
-// therefore gives "KENNCODE" itself.
-void readKeys(const IniDocument &ini, StoredSettings &stored, bool passwordsScrambled)
+// therefore gives "KENNCODE" itself. With a webSection (WEB2 …), only [WEB]'s keys, from there.
+void readKeys(const IniDocument &ini, StoredSettings &stored, bool passwordsScrambled,
+              const QString &webSection = {})
 {
     const StoredSettings defaults;
     for (const Key &key : keyTable) {
-        if (!isLoaded(key.use))
+        if (!isLoaded(key.use) || (!webSection.isEmpty() && !isWebKey(key)))
             continue;
-        const QString section = QString::fromLatin1(key.section);
+        const QString section =
+            webSection.isEmpty() ? QString::fromLatin1(key.section) : webSection;
         const QString name = QString::fromLatin1(key.name);
         std::visit(
             [&](auto member) {
@@ -290,17 +298,20 @@ enum class Keys
     RunState
 };
 
-// Every key from Einstellungen/minimieren to WEB/Password but EMAIL/Name, or only the run state.
-// A value the file cannot hold keeps what the file had; the messages say which, and every other
-// key is written.
-QStringList writeKeys(IniDocument &ini, const StoredSettings &stored, Keys which)
+// Every key from Einstellungen/minimieren to WEB/Password but EMAIL/Name, or only the run state;
+// with a webSection, only [WEB]'s keys, written there. A value the file cannot hold keeps what the
+// file had; the messages say which, and every other key is written.
+QStringList writeKeys(IniDocument &ini, const StoredSettings &stored, Keys which,
+                      const QString &webSection = {})
 {
     const StoredSettings defaults;
     QStringList refused;
     for (const Key &key : keyTable) {
-        if (key.use == Use::LoadOnly || (which == Keys::RunState && !isRunState(key)))
+        if (key.use == Use::LoadOnly || (which == Keys::RunState && !isRunState(key)) ||
+            (!webSection.isEmpty() && !isWebKey(key)))
             continue;
-        const QString section = QString::fromLatin1(key.section);
+        const QString section =
+            webSection.isEmpty() ? QString::fromLatin1(key.section) : webSection;
         const QString name = QString::fromLatin1(key.name);
         std::visit(
             [&](auto member) {
@@ -326,6 +337,39 @@ QStringList writeKeys(IniDocument &ini, const StoredSettings &stored, Keys which
                 }
             },
             key.member);
+    }
+    return refused;
+}
+
+// The further web calls, [WEB2] on, up to the first section that is missing.
+QList<WebCallSettings> readFurtherWebCalls(const IniDocument &ini)
+{
+    QList<WebCallSettings> calls;
+    for (qsizetype position = 1; position < mostWebCalls; ++position) {
+        const QString section = webCallSection(position);
+        if (!ini.hasSection(section))
+            break;
+        StoredSettings call;
+        readKeys(ini, call, true, section);
+        calls << webCalls(call.settings).constFirst();
+    }
+    return calls;
+}
+
+// Writes them and removes the sections of calls that no longer exist; the messages of values the
+// file cannot hold, as writeKeys.
+QStringList writeFurtherWebCalls(IniDocument &ini, const QList<WebCallSettings> &calls)
+{
+    QStringList refused;
+    for (qsizetype at = 0; at < mostWebCalls - 1; ++at) {
+        const QString section = webCallSection(at + 1);
+        if (at >= calls.size()) {
+            ini.EraseSection(section);
+            continue;
+        }
+        StoredSettings call;
+        setWebCalls(call.settings, {calls[at]});
+        refused << writeKeys(ini, call, Keys::All, section);
     }
     return refused;
 }
@@ -361,7 +405,7 @@ struct FoundKey
 
 bool isWebCallKey(const Key &key)
 {
-    return qstrcmp(key.section, "WEB") == 0 && isSettable(key);
+    return isWebKey(key) && isSettable(key);
 }
 
 // SECTION/Key in any letter case, as the file matches names.

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QString>
 
-class IniDocument;
 struct Settings;
 
 // One web call as the settings page shows it. The first of the list lives in [WEB] (the keys of
@@ -40,9 +39,3 @@ void setWebCalls(Settings &settings, const QList<WebCallSettings> &calls);
 
 // The section of the further call at position (1 for the second call): "WEB2".
 QString webCallSection(qsizetype position);
-
-// The further calls, [WEB2] on, up to the first section that is missing.
-QList<WebCallSettings> readFurtherWebCalls(const IniDocument &ini);
-// Writes them and removes the sections of calls that no longer exist. Returns the messages of
-// values the file cannot hold (a line break in a one-line field); their keys keep what they had.
-QStringList writeFurtherWebCalls(IniDocument &ini, const QList<WebCallSettings> &calls);
