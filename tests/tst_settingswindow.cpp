@@ -292,9 +292,11 @@ void TestSettingsWindow::webCallTestShowsAnswer()
     QCOMPARE(tile->text(), caption);
     const QString logged = LogPhrase::webCallTest.toString() + QStringLiteral(" Telefon") +
                            LogPhrase::testDone.toString() + QStringLiteral("200");
-    QVERIFY2(std::any_of(p.logLines().begin(), p.logLines().end(),
+    // One list: iterators of two calls' lists would point into two containers.
+    const QStringList lines = p.logLines();
+    QVERIFY2(std::any_of(lines.begin(), lines.end(),
                          [&](const QString &line) { return line.endsWith(logged); }),
-             qPrintable(p.logLines().join(u'\n')));
+             qPrintable(lines.join(u'\n')));
 }
 
 void TestSettingsWindow::webCallListRefusedOnSave_data()
